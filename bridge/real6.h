@@ -1,0 +1,45 @@
+// The machine as the console sees it: words, the address map, the bridge registers.
+#pragma once
+
+#include <cstdint>
+
+typedef uint64_t word; // a 36-bit PDP-6 word, bit 35 the most significant
+
+// Console addresses: 19 bits, core first, then the LED and switch registers.
+constexpr uint32_t ADR_M = 01777777;  // every console address is masked to 19 bits
+constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
+constexpr uint32_t ADR_LED = 01000000; // the LED register, write-only
+constexpr uint32_t ADR_SW = 01000001;  // the switch register, read-only
+
+constexpr word HALF_M = 0777777; // one half word, 18 bits
+constexpr int HALF_V = 18;       // the left half starts at bit 18
+
+// Byte offsets in the lightweight HPS-to-FPGA bridge.
+constexpr uint32_t LW_MEMIF = 0x10000; // the memory interface, three registers
+constexpr uint32_t LW_LED = 0x10040;   // the LED register
+constexpr uint32_t LW_SW = 0x10080;    // the switch register
+
+// The memory interface's registers, as 32-bit word indices from h2f_memif.
+constexpr int MEMIF_ADDR = 0; // address of the word
+constexpr int MEMIF_RH = 1;   // its bits 17-0
+constexpr int MEMIF_LH = 2;   // its bits 35-18
+
+// Register pointers, set by init6 of whichever machine is linked in.
+extern volatile uint32_t *h2f_memif;       // memory interface
+extern volatile uint32_t *h2f_lw_led_addr; // LED register
+extern volatile uint32_t *h2f_lw_sw_addr;  // switch register
+
+// What differs between the board and the simulation.
+void opts6(int argc, char *argv[]); // the simulation takes its image path here
+void init6();                       // map the machine or exit(1)
+void deinit6();                     // release it or exit(1)
+uint32_t ld6(volatile uint32_t *r); // one 32-bit load of a register
+void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
+
+// The board's windows, by byte offset.
+volatile void *getLWH2Faddr(uint32_t offset);
+volatile void *getH2Faddr(uint32_t offset);
+
+// The address map and the register order, written once.
+word examine(uint32_t a);
+void deposit(uint32_t a, word w);

@@ -1,0 +1,55 @@
+// The argument line: gathering argument keys and evaluating them.
+#include <ctype.h>
+#include <string.h>
+
+#include "console/console.h"
+
+char buf[NBUF + 1]; // the line; its last byte stays NUL
+int nbuf;           // characters in the line, 0 to NBUF-1
+char *bufstart;     // where trimbuf found the text to evaluate
+
+void ins()
+{
+	buf[nbuf] = (char)ch;
+	nbuf = (nbuf + 1) % NBUF;
+	buf[nbuf] = 0;
+	tyo(ch);
+}
+
+void trimbuf()
+{
+	bufstart = buf;
+	while (isspace((unsigned char)*bufstart))
+		bufstart++;
+	while (buf + nbuf > bufstart && isspace((unsigned char)buf[nbuf - 1]))
+		nbuf--;
+	buf[nbuf] = 0;
+}
+
+word parsenum()
+{
+	word v = 0;
+	for (char *p = bufstart; p < buf + nbuf; p++) {
+		if (*p < '0' || *p > '9')
+			return PBAD;
+		v = (v * base + word(*p - '0')) & WORD_M;
+	}
+	return v;
+}
+
+word parsesym() { return strcmp(bufstart, ".") == 0 ? word(dot) : PBAD; }
+
+word parse()
+{
+	trimbuf();
+	if (bufstart >= buf + nbuf)
+		return PNONE; // blanks stay in the line
+	word v = parsenum();
+	if (v == PBAD) {
+		v = parsesym();
+		if (v == PBAD)
+			typestr("?U? ");
+	}
+	nbuf = 0;
+	return v;
+}

@@ -1,0 +1,124 @@
+// The key table: what each key the console reads does.
+#include "console/console.h"
+#include "typeout/typeout.h"
+
+unsigned char ch;     // the key being acted on; ins stores it
+unsigned char erasec; // VERASE of the settings found at start
+unsigned char killc;  // VKILL of the same settings
+
+constexpr int CTRL_Z = 032; // ends the console
+
+// Blank, "%", ".", digits and letters go into the argument line.
+static bool argkey(unsigned char c)
+{
+	return c == ' ' || c == '%' || c == '.' || (c >= '0' && c <= '9') ||
+	       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Close with a deposit and open the location at dot on a new line.
+static void step(uint32_t d)
+{
+	typestr("\r\n");
+	aclose(1);
+	dot = (dot + d) & ADR_M;
+	addr = dot;
+	propen(addr);
+	aopen(curmode);
+}
+
+// Close without a deposit and open the location just named.
+static void open(int mode)
+{
+	tyo(ch);
+	aclose(0);
+	dot = addr;
+	aopen(mode);
+}
+
+// Type the argument, or the word last read, in one notation.
+static void show(int mode)
+{
+	tyo(ch);
+	typeout(mode, q);
+	typestr("   ");
+}
+
+int cmd(int c)
+{
+	if (c < 0)
+		return 0;
+	ch = (unsigned char)c;
+	if (ch == erasec) {
+		typestr("\b \b");
+		if (--nbuf < 0)
+			nbuf = 0;
+		return 1;
+	}
+	if (ch == killc) {
+		nbuf = 0;
+		buf[0] = 0;
+		typestr(" XXX ");
+		return 1;
+	}
+	if (ch == CTRL_Z)
+		return 0;
+	switch (ch) {
+	case '\t':
+		tyo(ch);
+		typestr("\r\n");
+		aclose(1);
+		dot = addr;
+		propen(addr);
+		aopen(curmode);
+		break;
+	case '\n':
+		step(1);
+		break;
+	case '\r':
+		typestr("\r\n");
+		aclose(1);
+		break;
+	case '^':
+		tyo(ch);
+		step(ADR_M); // minus one, in 19 bits
+		break;
+	case '/':
+		open(curmode);
+		break;
+	case '[':
+		open(1);
+		break;
+	case ']':
+		open(2);
+		break;
+	case '!':
+		open(0);
+		break;
+	case '\\':
+		tyo(ch);
+		aclose(0);
+		aopen(curmode);
+		break;
+	case '=':
+		show(1);
+		break;
+	case '_':
+		show(2);
+		break;
+	case '"':
+		show(3);
+		break;
+	case '\'':
+		show(4);
+		break;
+	case '&':
+		show(5);
+		break;
+	default:
+		if (argkey(ch))
+			ins();
+		else
+			typestr(" ?? ");
+	}
+	return 1;
+}

@@ -1,0 +1,55 @@
+// What the console offers: the terminal, the argument line, the examination state and the key loop.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+
+#include "bridge/real6.h"
+
+// parse's answers beside a word: no value, and nothing typed.
+constexpr word PBAD = ~word{0};
+constexpr word PNONE = ~word{1};
+
+constexpr word WORD_M = 0777777777777; // 36 bits
+constexpr int NBUF = 200;              // the argument line's count wraps here
+
+// Settings no command changes.
+extern int base;    // radix of number input and output
+extern int curmode; // typeout mode of the opening and stepping commands
+
+// The examination state.
+extern int opened; // 1 while a location is open
+extern uint32_t addr; // the location the next open reads and a deposit writes
+extern uint32_t dot;  // the current location, the symbol "."
+extern word q;        // the word last read by an open
+
+// The key loop.
+extern unsigned char ch;     // the key just read
+extern unsigned char erasec; // the terminal's erase character
+extern unsigned char killc;  // the terminal's kill character
+int cmd(int c);              // act on one key; 0 once the console is to stop
+
+// The terminal.
+extern struct termios tiosaved; // settings before raw mode
+int raw(int fd);
+int reset();
+int tyi(); // one key, or -1 at end of input
+void tyo(int c);
+void typestr(const char *s);
+void typenum(word v);
+
+// The argument line.
+extern char buf[NBUF + 1];
+extern int nbuf;
+extern char *bufstart;
+void ins();
+void trimbuf();
+word parsenum();
+word parsesym();
+word parse();
+
+// Open and close.
+void aopen(int mode);
+void aclose(int flag);
+void propen(uint32_t a);

@@ -1,0 +1,110 @@
+// Instruction typeout: the PDP-6 operation names and the symbolic form of a word.
+#include <stdio.h>
+
+#include <array>
+
+#include "typeout/typeout.h"
+
+// Instruction fields, by position and mask.
+constexpr int INST_V_OP = 27;    // operation, bits 35-27
+constexpr word INST_M_OP = 0777;
+constexpr int INST_V_AC = 23;    // accumulator, bits 26-23
+constexpr word INST_M_AC = 017;
+constexpr int INST_V_IND = 22;   // indirect bit
+constexpr int INST_V_XR = 18;    // index register, bits 21-18
+constexpr word INST_M_XR = 017;
+constexpr word INST_M_Y = 0777777; // address, bits 17-0
+constexpr int INST_V_DEV = 24;   // device, bits 32-26, typed as four times the field
+constexpr word INST_M_DEV = 0774;
+constexpr int INST_V_IOP = 23;   // input-output operation, bits 25-23
+constexpr word INST_M_IOP = 07;
+constexpr word OP_IO = 0700;     // operations 700-777 are input-output instructions
+
+// Names of operations 000-677; the undefined ones are UUOnn and XXnnn.
+constexpr std::array<const char *, 0700> mnemonics = {
+	"UUO00", "UUO01", "UUO02", "UUO03", "UUO04", "UUO05", "UUO06", "UUO07", // 000
+	"UUO10", "UUO11", "UUO12", "UUO13", "UUO14", "UUO15", "UUO16", "UUO17", // 010
+	"UUO20", "UUO21", "UUO22", "UUO23", "UUO24", "UUO25", "UUO26", "UUO27", // 020
+	"UUO30", "UUO31", "UUO32", "UUO33", "UUO34", "UUO35", "UUO36", "UUO37", // 030
+	"UUO40", "UUO41", "UUO42", "UUO43", "UUO44", "UUO45", "UUO46", "UUO47", // 040
+	"UUO50", "UUO51", "UUO52", "UUO53", "UUO54", "UUO55", "UUO56", "UUO57", // 050
+	"UUO60", "UUO61", "UUO62", "UUO63", "UUO64", "UUO65", "UUO66", "UUO67", // 060
+	"UUO70", "UUO71", "UUO72", "UUO73", "UUO74", "UUO75", "UUO76", "UUO77", // 070
+	"XX100", "XX101", "XX102", "XX103", "XX104", "XX105", "XX106", "XX107", // 100
+	"XX110", "XX111", "XX112", "XX113", "XX114", "XX115", "XX116", "XX117", // 110
+	"XX120", "XX121", "XX122", "XX123", "XX124", "XX125", "XX126", "XX127", // 120
+	"XX130", "XX131", "FSC", "CAO", "LDCI", "LDC", "DPCI", "DPC", // 130
+	"FAD", "FADL", "FADM", "FADB", "FADR", "FADLR", "FADMR", "FADBR", // 140
+	"FSB", "FSBL", "FSBM", "FSBB", "FSBR", "FSBLR", "FSBMR", "FSBBR", // 150
+	"FMP", "FMPL", "FMPM", "FMPB", "FMPR", "FMPLR", "FMPMR", "FMPBR", // 160
+	"FDV", "FDVL", "FDVM", "FDVB", "FDVR", "FDVLR", "FDVMR", "FDVBR", // 170
+	"MOVE", "MOVEI", "MOVEM", "MOVES", "MOVS", "MOVSI", "MOVSM", "MOVSS", // 200
+	"MOVN", "MOVNI", "MOVNM", "MOVNS", "MOVM", "MOVMI", "MOVMM", "MOVMS", // 210
+	"IMUL", "IMULI", "IMULM", "IMULB", "MUL", "MULI", "MULM", "MULB", // 220
+	"IDIV", "IDIVI", "IDIVM", "IDIVB", "DIV", "DIVI", "DIVM", "DIVB", // 230
+	"ASH", "ROT", "LSH", "XX243", "ASHC", "ROTC", "LSHC", "XX247", // 240
+	"EXCH", "BLT", "AOBJP", "AOBJN", "JRST", "JFCL", "XCT", "XX257", // 250
+	"PUSHJ", "PUSH", "POP", "POPJ", "JSR", "JSP", "JSA", "JRA", // 260
+	"ADD", "ADDI", "ADDM", "ADDB", "SUB", "SUBI", "SUBM", "SUBB", // 270
+	"CAI", "CAIL", "CAIE", "CAILE", "CAIA", "CAIGE", "CAIN", "CAIG", // 300
+	"CAM", "CAML", "CAME", "CAMLE", "CAMA", "CAMGE", "CAMN", "CAMG", // 310
+	"JUMP", "JUMPL", "JUMPE", "JUMPLE", "JUMPA", "JUMPGE", "JUMPN", "JUMPG", // 320
+	"SKIP", "SKIPL", "SKIPE", "SKIPLE", "SKIPA", "SKIPGE", "SKIPN", "SKIPG", // 330
+	"AOJ", "AOJL", "AOJE", "AOJLE", "AOJA", "AOJGE", "AOJN", "AOJG", // 340
+	"AOS", "AOSL", "AOSE", "AOSLE", "AOSA", "AOSGE", "AOSN", "AOSG", // 350
+	"SOJ", "SOJL", "SOJE", "SOJLE", "SOJA", "SOJGE", "SOJN", "SOJG", // 360
+	"SOS", "SOSL", "SOSE", "SOSLE", "SOSA", "SOSGE", "SOSN", "SOSG", // 370
+	"SETZ", "SETZI", "SETZM", "SETZB", "AND", "ANDI", "ANDM", "ANDB", // 400
+	"ANDCA", "ANDCAI", "ANDCAM", "ANDCAB", "SETM", "SETMI", "SETMM", "SETMB", // 410
+	"ANDCM", "ANDCMI", "ANDCMM", "ANDCMB", "SETA", "SETAI", "SETAM", "SETAB", // 420
+	"XOR", "XORI", "XORM", "XORB", "IOR", "IORI", "IORM", "IORB", // 430
+	"ANDCB", "ANDCBI", "ANDCBM", "ANDCBB", "EQV", "EQVI", "EQVM", "EQVB", // 440
+	"SETCA", "SETCAI", "SETCAM", "SETCAB", "ORCA", "ORCAI", "ORCAM", "ORCAB", // 450
+	"SETCM", "SETCMI", "SETCMM", "SETCMB", "ORCM", "ORCMI", "ORCMM", "ORCMB", // 460
+	"ORCB", "ORCBI", "ORCBM", "ORCBB", "SETO", "SETOI", "SETOM", "SETOB", // 470
+	"HLL", "HLLI", "HLLM", "HLLS", "HRL", "HRLI", "HRLM", "HRLS", // 500
+	"HLLZ", "HLLZI", "HLLZM", "HLLZS", "HRLZ", "HRLZI", "HRLZM", "HRLZS", // 510
+	"HLLO", "HLLOI", "HLLOM", "HLLOS", "HRLO", "HRLOI", "HRLOM", "HRLOS", // 520
+	"HLLE", "HLLEI", "HLLEM", "HLLES", "HRLE", "HRLEI", "HRLEM", "HRLES", // 530
+	"HRR", "HRRI", "HRRM", "HRRS", "HLR", "HLRI", "HLRM", "HLRS", // 540
+	"HRRZ", "HRRZI", "HRRZM", "HRRZS", "HLRZ", "HLRZI", "HLRZM", "HLRZS", // 550
+	"HRRO", "HRROI", "HRROM", "HRROS", "HLRO", "HLROI", "HLROM", "HLROS", // 560
+	"HRRE", "HRREI", "HRREM", "HRRES", "HLRE", "HLREI", "HLREM", "HLRES", // 570
+	"TRN", "TLN", "TRNE", "TLNE", "TRNA", "TLNA", "TRNN", "TLNN", // 600
+	"TDN", "TSN", "TDNE", "TSNE", "TDNA", "TSNA", "TDNN", "TSNN", // 610
+	"TRZ", "TLZ", "TRZE", "TLZE", "TRZA", "TLZA", "TRZN", "TLZN", // 620
+	"TDZ", "TSZ", "TDZE", "TSZE", "TDZA", "TSZA", "TDZN", "TSZN", // 630
+	"TRC", "TLC", "TRCE", "TLCE", "TRCA", "TLCA", "TRCN", "TLCN", // 640
+	"TDC", "TSC", "TDCE", "TSCE", "TDCA", "TSCA", "TDCN", "TSCN", // 650
+	"TRO", "TLO", "TROE", "TLOE", "TROA", "TLOA", "TRON", "TLON", // 660
+	"TDO", "TSO", "TDOE", "TSOE", "TDOA", "TSOA", "TDON", "TSON", // 670
+};
+
+// Names of the eight input-output operations.
+constexpr std::array<const char *, 8> iomnemonics = {
+	"BLKI", "DATAI", "BLKO", "DATAO", "CONO", "CONI", "CONSZ", "CONSO",
+};
+
+static char s[100]; // the text of the last word, overwritten by every call
+
+const char *disasm(word w)
+{
+	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
+	if (op == 0) {
+		snprintf(s, sizeof s, "%llo", (unsigned long long)w);
+		return s;
+	}
+	int n;
+	if ((op & OP_IO) == OP_IO)
+		n = snprintf(s, sizeof s, "%s %o,", iomnemonics[w >> INST_V_IOP & INST_M_IOP],
+			     unsigned(w >> INST_V_DEV & INST_M_DEV));
+	else
+		n = snprintf(s, sizeof s, "%s %o,", mnemonics[op], unsigned(w >> INST_V_AC & INST_M_AC));
+	if (w >> INST_V_IND & 1)
+		s[n++] = '@';
+	n += snprintf(s + n, sizeof s - n, "%o", unsigned(w & INST_M_Y));
+	unsigned x = unsigned(w >> INST_V_XR & INST_M_XR);
+	if (x)
+		snprintf(s + n, sizeof s - n, "(%o)", x);
+	return s;
+}
