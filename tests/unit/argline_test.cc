@@ -1,0 +1,116 @@
+// The argument line: storing keys, and evaluating it as an octal number or as ".".
+#include <string.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "tests/unit/unit.h"
+
+using argline = fresh; // the console as at start-up
+
+constexpr uint32_t DOT = 01234567; // a current location with all 19 address bits in use
+
+TEST_F(argline, ParseTable)
+{
+	struct {
+		const char *line;
+		word v;
+		const char *out; // typed by parse
+		int left;        // nbuf afterwards
+	} cases[] = {
+	        {"", PNONE, "", 0},
+	        {"   ", PNONE, "", 3}, // blanks only: nothing consumed
+	        {"17", 017, "", 0},
+	        {"  17  ", 017, "", 0},
+	        {"0", 0, "", 0},
+	        {"19", 021, "", 0}, // 8 and 9 are digits with their own value in radix 8
+	        {"777777777777", 0777777777777, "", 0},
+	        {"7777777777777", 0777777777777, "", 0}, // kept to 36 bits after every digit
+	        {"1000000000000", 0, "", 0},             // 2^36
+	        {".", DOT, "", 0},
+	        {" . ", DOT, "", 0},
+	        {"7 7", PBAD, "?U? ", 0},
+	        {"..", PBAD, "?U? ", 0},
+	        {"A", PBAD, "?U? ", 0},
+	        {"%", PBAD, "?U? ", 0},
+	        {"1A", PBAD, "?U? ", 0},
+	        {".5", PBAD, "?U? ", 0},
+	        {"5.", PBAD, "?U? ", 0},
+	};
+	for (auto &k : cases) {
+		SetUp();
+		dot = DOT;
+		put(k.line);
+		word v = 0;
+		EXPECT_EQ(typed([&] { v = parse(); }), k.out) << '"' << k.line << '"';
+		EXPECT_EQ(v, k.v) << '"' << k.line << '"';
+		EXPECT_EQ(nbuf, k.left) << '"' << k.line << '"';
+	}
+}
+
+TEST_F(argline, ParseConsumesTheLine)
+{
+	for (const char *line : {"17", "A", " . "}) {
+		put(line);
+		typed([] { parse(); });
+		word v = 0;
+		EXPECT_EQ(typed([&] { v = parse(); }), "") << line;
+		EXPECT_EQ(v, PNONE) << line;
+	}
+}
+
+TEST_F(argline, BlanksStayBeforeLaterKeys)
+{
+	put("  ");
+	EXPECT_EQ(parse(), PNONE);
+	put("5");
+	EXPECT_STREQ(buf, "  5");
+	EXPECT_EQ(parse(), 5u);
+}
+
+TEST_F(argline, InsStoresAndEchoes)
+{
+	EXPECT_EQ(typed([] {
+		          ch = 'x';
+		          ins();
+	          }),
+	          "x");
+	EXPECT_EQ(nbuf, 1);
+	EXPECT_STREQ(buf, "x");
+}
+
+TEST_F(argline, LineWrapsAtTwoHundred)
+{
+	std::string keys(199, '1');
+	put(keys.c_str());
+	EXPECT_EQ(nbuf, 199);
+	EXPECT_EQ(buf[199], 0);
+	EXPECT_EQ(typed([] {
+		          ch = '2';
+		          ins();
+	          }),
+	          "2");
+	// The 200th key lands at position 199; the count returns to 0.
+	EXPECT_EQ(nbuf, 0);
+	EXPECT_EQ(buf[199], '2');
+	EXPECT_EQ(buf[200], 0);
+	word v = 0;
+	EXPECT_EQ(typed([&] { v = parse(); }), "");
+	EXPECT_EQ(v, PNONE);
+	put("5");
+	EXPECT_EQ(parse(), 5u);
+}
+
+TEST_F(argline, EraseShortensTheLine)
+{
+	erasec = 0177;
+	put("12");
+	typed([] { cmd(0177); });
+	EXPECT_EQ(parse(), 1u);
+	typed([] { cmd(0177); });
+	EXPECT_EQ(nbuf, 0);
+	EXPECT_EQ(parse(), PNONE);
+	erasec = 0;
+}

@@ -1,0 +1,62 @@
+// The recording machine: the bridge's registers in a small array, every access logged.
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "bridge/real6.h"
+#include "tests/unit/rec6.h"
+
+static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // load answers, laid out as on the bridge
+
+std::vector<acc> log6;
+
+volatile uint32_t *h2f_memif;
+volatile uint32_t *h2f_lw_led_addr;
+volatile uint32_t *h2f_lw_sw_addr;
+
+void opts6(int, char *[]) {}
+
+// The array stands for the lightweight bridge from the memory interface on.
+volatile void *getLWH2Faddr(uint32_t offset) { return (char *)regs + (offset - LW_MEMIF); }
+
+// This machine has no HPS-to-FPGA window.
+volatile void *getH2Faddr(uint32_t) { return nullptr; }
+
+void init6()
+{
+	h2f_lw_led_addr = (volatile uint32_t *)getLWH2Faddr(LW_LED);
+	h2f_lw_sw_addr = (volatile uint32_t *)getLWH2Faddr(LW_SW);
+	h2f_memif = (volatile uint32_t *)getLWH2Faddr(LW_MEMIF);
+}
+
+void deinit6() {}
+
+// The byte offset a register pointer stands for; computed, never dereferenced out of range.
+static uint32_t offof(volatile uint32_t *r)
+{
+	return LW_MEMIF + uint32_t((uintptr_t)r - (uintptr_t)regs);
+}
+
+static bool inside(volatile uint32_t *r)
+{
+	return (uintptr_t)r >= (uintptr_t)regs &&
+	       (uintptr_t)r < (uintptr_t)(regs + std::size(regs));
+}
+
+uint32_t ld6(volatile uint32_t *r)
+{
+	uint32_t v = inside(r) ? regs[r - regs] : 0xdeadbeef;
+	log6.push_back({offof(r), 'L', v});
+	return v;
+}
+
+void st6(volatile uint32_t *r, uint32_t v) { log6.push_back({offof(r), 'S', v}); }
+
+void clear6()
+{
+	log6.clear();
+	for (auto &r : regs)
+		r = 0;
+}
+
+void set6(uint32_t off, uint32_t v) { regs[(off - LW_MEMIF) / 4] = v; }

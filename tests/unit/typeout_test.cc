@@ -1,0 +1,106 @@
+// Word typeout: the five notations, the argument's precedence and the modes typed as numbers.
+#include <string.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "tests/unit/unit.h"
+#include "typeout/typeout.h"
+
+using wordout = fresh; // the console as at start-up
+
+struct row {
+	int mode;
+	word w;
+	std::string out; // as the terminal shows it: ESC as "$"
+};
+
+static std::string show(int mode, word w)
+{
+	return typed([&] { typeout(mode, w); });
+}
+
+TEST_F(wordout, WorkedResults)
+{
+	row cases[] = {
+	        {1, 0777777777777, "777777777777"},
+	        {3, 0442131446236, "$0\"HELLO$"},
+	        {3, 0404250277706, "$0\"A^JB^?c$"},  // A, LF, B, DEL, c
+	        {3, 0442220000001, "$1\"HI^@^@^@$"}, // bit 0 set
+	        {4, 0635170425164, "$1'SIXBIT$"},
+	        {4, 0465757000000, "$1'FOO   $"},
+	        {5, 0014544175000, "$0&FOO   $"},
+	        {5, 0054544175000, "$4&FOO   $"},  // code bits 0001
+	        {5, 0772524060520, "$74&X.$%9 $"}, // code bits 1111
+	};
+	for (auto &k : cases)
+		EXPECT_EQ(show(k.mode, k.w), k.out) << k.mode << " " << std::oct << k.w;
+}
+
+TEST_F(wordout, EdgeWords)
+{
+	row cases[] = {
+	        // A zero word in every mode.
+	        {1, 0, "0"},
+	        {2, 0, "0"},
+	        {3, 0, "$0\"^@^@^@^@^@$"},
+	        {4, 0, "$1'      $"},
+	        {5, 0, "$0&      $"},
+	        // ASCII: the caret form is chosen before tyo, so ESC shows as ^[.
+	        {3, 0154000000000, "$0\"^[^@^@^@^@$"},
+	        {3, 0175017677400, "$0\"^_ ~^?^@$"}, // 31, 32, 126, 127, 0
+	        // SIXBIT: every field plus 32, up to 077 as "_".
+	        {4, 0777777777777, "$1'______$"},
+	        // RADIX-50: the last character is the least significant digit.
+	        {5, 1, "$0&     0$"},
+	        {5, 047, "$0&     %$"},
+	        {5, 036411000000, "$0&      $"}, // 40^6: what lies above six digits is dropped
+	        {5, 036411000001, "$0&     0$"},
+	        {5, 0777777777777, "$74&0.RXLE$"}, // 2^32-1 with every code bit
+	};
+	for (auto &k : cases)
+		EXPECT_EQ(show(k.mode, k.w), k.out) << k.mode << " " << std::oct << k.w;
+}
+
+TEST_F(wordout, OtherModesTypeANumber)
+{
+	const word w = 0201040000003; // MOVEI 1,3 as an instruction
+	for (int mode : {0, 1, -1, 6, 100, -100})
+		EXPECT_EQ(show(mode, w), "201040000003") << mode;
+	EXPECT_EQ(show(2, w), "MOVEI 1,3");
+}
+
+TEST_F(wordout, ArgumentReplacesTheWord)
+{
+	const char *five[] = {"", "5", "5", "$1\"^@^@^@^@^B$", "$1'     %$", "$0&     4$"};
+	for (int mode = 1; mode <= 5; mode++) {
+		put("5");
+		EXPECT_EQ(show(mode, 0777777777777), five[mode]) << mode;
+		EXPECT_EQ(nbuf, 0) << mode;
+	}
+	dot = 01000;
+	put(".");
+	EXPECT_EQ(show(1, 0), "1000");
+	put("  ");
+	EXPECT_EQ(show(1, 7), "7") << "blanks are no argument";
+}
+
+TEST_F(wordout, BadArgumentTypesNothingElse)
+{
+	for (int mode = 1; mode <= 5; mode++) {
+		put("A");
+		EXPECT_EQ(show(mode, 0777777777777), "?U? ") << mode;
+		EXPECT_EQ(nbuf, 0) << mode;
+	}
+}
+
+TEST_F(wordout, Unrad50)
+{
+	char out[8];
+	memset(out, 'x', sizeof out);
+	EXPECT_EQ(unrad50(0772524060520, out), 074);
+	EXPECT_STREQ(out, "X.$%9 ");
+	EXPECT_EQ(out[7], 'x') << "seven bytes only";
+}
