@@ -12,6 +12,15 @@ using argline = fresh; // the console as at start-up
 
 constexpr uint32_t DOT = 01234567; // a current location with all 19 address bits in use
 
+// What ins echoes for one argument key.
+static std::string key(char c)
+{
+	return typed([c] {
+		ch = (unsigned char)c;
+		ins();
+	});
+}
+
 TEST_F(argline, ParseTable)
 {
 	struct {
@@ -72,11 +81,7 @@ TEST_F(argline, BlanksStayBeforeLaterKeys)
 
 TEST_F(argline, InsStoresAndEchoes)
 {
-	EXPECT_EQ(typed([] {
-		          ch = 'x';
-		          ins();
-	          }),
-	          "x");
+	EXPECT_EQ(key('x'), "x");
 	EXPECT_EQ(nbuf, 1);
 	EXPECT_STREQ(buf, "x");
 }
@@ -87,11 +92,7 @@ TEST_F(argline, LineWrapsAtTwoHundred)
 	put(keys.c_str());
 	EXPECT_EQ(nbuf, 199);
 	EXPECT_EQ(buf[199], 0);
-	EXPECT_EQ(typed([] {
-		          ch = '2';
-		          ins();
-	          }),
-	          "2");
+	EXPECT_EQ(key('2'), "2");
 	// The 200th key lands at position 199; the count returns to 0.
 	EXPECT_EQ(nbuf, 0);
 	EXPECT_EQ(buf[199], '2');
