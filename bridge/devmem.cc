@@ -9,6 +9,8 @@
 
 #include "bridge/real6.h"
 
+static_assert(sizeof(off_t) == 8, "the windows lie above 2 GiB: build with 64-bit file offsets");
+
 constexpr off_t HPS_BASE = 0xFC000000; // the peripheral region
 constexpr size_t HPS_SPAN = 0x4000000;
 constexpr uint32_t LW_OFF = 0x3200000; // the lightweight bridge, at 0xFF200000
