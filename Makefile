@@ -4,8 +4,13 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 HOSTPKGS := cmake g++ make libgtest-dev
 ARM := build-arm
 ARMPKGS := g++-arm-linux-gnueabihf qemu-user googletest
+ASAN := build-asan
+FUZZ := build-fuzz
+FUZZPKGS := clang libclang-rt-14-dev
+SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+FUZZTIME := 600
 
-.PHONY: all run test deps armdeps board deb clean
+.PHONY: all run test deps armdeps board deb fuzzdeps fuzz clean
 
 all: $(BUILD)/con6-sim
 
@@ -30,15 +35,39 @@ $(ARM)/con6: armdeps
 deb: $(ARM)/con6
 	@cd $(ARM) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(ARM)/con6_*_armhf.deb
 
+# The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer.
+$(ASAN)/con6-sim: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN)" >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+# The fuzz target: clang's libFuzzer with the same sanitizers. make fuzz FUZZTIME=seconds
+# (0: until stopped); the corpus grows in $(FUZZ)/corpus, findings land in $(FUZZ)/.
+fuzzdeps: deps
+	@tools/deps $(FUZZPKGS)
+
+$(FUZZ)/fuzz6: fuzzdeps
+	@cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCON6_FUZZ=ON -DCON6_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(SAN) -fsanitize=fuzzer-no-link" >/dev/null
+	@cmake --build $(FUZZ) --target fuzz6 -j $(JOBS)
+
+fuzz: $(FUZZ)/fuzz6
+	@mkdir -p $(FUZZ)/corpus
+	@echo "fuzzing for $(FUZZTIME) s, log in $(FUZZ)/fuzz.log"
+	@$(FUZZ)/fuzz6 -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/ \
+		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 || { tail -40 $(FUZZ)/fuzz.log; exit 1; }
+	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzz.log
+
 # Always rebuilt: make decides nothing, CMake does.
-.PHONY: $(BUILD)/con6-sim $(ARM)/con6
+.PHONY: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
 
 run: $(BUILD)/con6-sim
 	@$(BUILD)/con6-sim
 
-test: $(BUILD)/con6-sim $(ARM)/con6
+test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 
 clean:
 	rm -rf $(BUILD) build-arm build-asan build-fuzz

@@ -1,0 +1,267 @@
+// The fuzz target: arbitrary keys on arbitrary machine contents through the console's key loop,
+// checked after every key.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "console/console.h"
+
+// An input is a key stream, or 0377 followed by the erase and kill characters, a count of
+// words, that many words of machine contents (three bytes of address and eight of value,
+// little-endian) and then the key stream.
+constexpr unsigned char HDR = 0377;
+constexpr size_t REC = 11;
+
+// The simulation's image: the words of core, then the LED register, then the switches.
+constexpr size_t IMG_LED = ADR_CORE + 1;
+constexpr size_t IMG_SW = ADR_CORE + 2;
+constexpr size_t IMG_N = ADR_CORE + 3;
+constexpr long NONE = -1; // no word may change
+
+constexpr int CTRL_Z = 032;
+
+// The machine a plain key stream meets: a program, awkward words, and the switches.
+constexpr std::array<std::pair<uint32_t, uint64_t>, 14> plain = {{
+        {1, 0777777777777},     // every bit: CONSO 774,@777777(17)
+        {2, 0404250277706},     // ASCII A, line feed, B, DEL, c
+        {3, 0154201106400},     // ASCII ESC, ^H, ^I, ^M, NUL: controls in caret form
+        {4, 0000001000000},     // odd index field: its low 19 bits name the LED register
+        {5, 0000001000001},     // and here the switch register
+        {6, 0000001000002},     // and here an address that reads as 0
+        {0100, 0200040002000},  // MOVE 1,2000
+        {01000, 0201040000003}, // MOVEI 1,3
+        {01001, 0200121001007}, // MOVE 2,@1007(1)
+        {01002, 0712140000002}, // DATAO 120,2
+        {01010, 0442131446236}, // ASCII "HELLO"
+        {01011, 0604460260000}, // SIXBIT "PDP6"
+        {01012, 0052320125700}, // RADIX-50 "CON6", code bits 0001
+        {IMG_SW, 0xffffffff},   // all 32 switches up
+}};
+
+static int imgfd;                  // the image, a memory file
+static uint64_t *img;              // the machine's words, as the simulation keeps them
+static uint64_t shadow[IMG_N];     // what they must hold
+static uint32_t touched[1 << 16];  // where shadow may hold more than 0
+static size_t ntouched;            // how many touched holds
+static bool spilled;               // touched overflowed: clear everything
+static int outr;                   // our end of the console's standard output
+static unsigned stores;            // stores of data to the machine's registers
+static unsigned char out[1 << 16]; // what the console typed for one key
+
+// Every store the bridge makes to a register passes here on its way to the simulation.
+extern "C" void __real__Z3st6PVjj(volatile uint32_t *r, uint32_t v);
+extern "C" void __wrap__Z3st6PVjj(volatile uint32_t *r, uint32_t v)
+{
+	if (r != h2f_memif + MEMIF_ADDR)
+		stores++;
+	__real__Z3st6PVjj(r, v);
+}
+
+[[noreturn]] static void fail(const char *what, long k, int c)
+{
+	fprintf(stderr, "\nkey %ld (code %03o): %s\n", k, c & 0377, what);
+	abort();
+}
+
+static void touch(size_t i)
+{
+	if (ntouched < sizeof touched / sizeof touched[0])
+		touched[ntouched++] = uint32_t(i);
+	else
+		spilled = true;
+}
+
+static void setword(size_t i, uint64_t v)
+{
+	img[i] = shadow[i] = v;
+	touch(i);
+}
+
+// Back to a machine of zeros: the image becomes one hole.
+static void clear()
+{
+	if (fallocate(imgfd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, sizeof shadow) < 0)
+		fail("cannot clear the image", -1, 0);
+	if (spilled)
+		memset(shadow, 0, sizeof shadow);
+	for (size_t i = 0; i < ntouched; i++)
+		shadow[touched[i]] = 0;
+	ntouched = 0;
+	spilled = false;
+}
+
+// The word of the image behind a console address a deposit can change.
+static long slot(uint32_t a)
+{
+	if (a <= ADR_CORE)
+		return long(a);
+	return a == ADR_LED ? long(IMG_LED) : NONE;
+}
+
+// Memory must equal shadow everywhere but at allow, which takes what it now holds. Only the
+// pages of the image that were ever touched can differ: the rest are holes, read as zeros, and
+// every word of shadow that is not zero was set in the image too.
+static void compare(long allow, long k, int c)
+{
+	if (allow != NONE && img[allow] != shadow[allow]) {
+		shadow[allow] = img[allow];
+		touch(size_t(allow));
+	}
+	off_t end = 0;
+	for (off_t at; (at = lseek(imgfd, end, SEEK_DATA)) >= 0;) {
+		end = lseek(imgfd, at, SEEK_HOLE);
+		size_t i = size_t(at) / sizeof *img, j = size_t(end) / sizeof *img;
+		if (memcmp(img + i, shadow + i, (j - i) * sizeof *img) == 0)
+			continue;
+		static char what[80];
+		for (; i < j; i++)
+			if (img[i] != shadow[i]) {
+				snprintf(what, sizeof what, "word %zo of the image changed", i);
+				fail(what, k, c);
+			}
+	}
+}
+
+// What the terminal was sent for key c: breaks and erase where the key makes them, else
+// printable characters only.
+static void checkout(const unsigned char *s, size_t n, int c, long k)
+{
+	const char *lead = "";
+	if (c == erasec) {
+		if (n != 3 || memcmp(s, "\b \b", 3) != 0)
+			fail("erase typed other than backspace, blank, backspace", k, c);
+		return;
+	}
+	if (c != killc) {
+		if (c == '\t')
+			lead = "\t\r\n\r";
+		else if (c == '\n' || c == '\r')
+			lead = "\r\n\r";
+		else if (c == '^')
+			lead = "^\r\n\r";
+	}
+	size_t m = strlen(lead);
+	if (n < m || memcmp(s, lead, m) != 0)
+		fail("the key's line break is missing or wrong", k, c);
+	for (size_t i = m; i < n; i++)
+		if (s[i] < 040 || s[i] > 0176)
+			fail("a character that is not printable reached the terminal", k, c);
+}
+
+static size_t drain()
+{
+	size_t n = 0;
+	ssize_t r;
+	while (n < sizeof out && (r = read(outr, out + n, sizeof out - n)) > 0)
+		n += size_t(r);
+	return n;
+}
+
+// The keys arrive on standard input, which ends after them.
+static void feed(const uint8_t *keys, size_t n)
+{
+	int p[2];
+	if (pipe2(p, O_CLOEXEC) < 0)
+		fail("no pipe", -1, 0);
+	if (n > 65536)
+		fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
+	ssize_t w = n ? write(p[1], keys, n) : 0;
+	if (w < 0)
+		fail("cannot write the keys", -1, 0);
+	close(p[1]);
+	dup2(p[0], 0);
+	close(p[0]);
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	int fd = imgfd = memfd_create("con6-image", MFD_CLOEXEC);
+	if (fd < 0 || ftruncate(fd, sizeof shadow) < 0)
+		fail("no image", -1, 0);
+	static char path[40];
+	snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+	char name[] = "fuzz6";
+	char *argv[] = {name, path, nullptr};
+	opts6(2, argv);
+	init6();
+	img = (uint64_t *)mmap(nullptr, sizeof shadow, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	if (img == MAP_FAILED)
+		fail("cannot map the image", -1, 0);
+	int p[2];
+	if (pipe2(p, O_CLOEXEC | O_NONBLOCK) < 0 || dup2(p[1], 1) < 0)
+		fail("no pipe", -1, 0);
+	close(p[1]);
+	outr = p[0];
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
+{
+	clear();
+	erasec = 0177;
+	killc = 025;
+	if (n && d[0] == HDR) {
+		erasec = n > 1 ? d[1] : 0;
+		killc = n > 2 ? d[2] : 0;
+		size_t words = n > 3 ? d[3] : 0;
+		size_t i = 4;
+		for (; words && i + REC <= n; words--, i += REC) {
+			uint32_t a = uint32_t(d[i] | d[i + 1] << 8 | d[i + 2] << 16) & ADR_M;
+			uint64_t v = 0;
+			for (int b = 7; b >= 0; b--)
+				v = v << 8 | d[i + 3 + b];
+			setword(a % IMG_N, v);
+		}
+		i = i < n ? i : n;
+		d += i;
+		n -= i;
+	} else {
+		for (auto [a, w] : plain)
+			setword(a, w);
+	}
+
+	// The console as it starts.
+	memset(buf, 0, sizeof buf);
+	nbuf = 0;
+	bufstart = buf;
+	opened = 0;
+	addr = dot = 0;
+	q = 0;
+	ch = 0;
+	feed(d, n < (1 << 20) ? n : (1 << 20));
+	drain();
+
+	// The loop of main, with the checks between the keys.
+	for (long k = 0;; k++) {
+		int was = opened;
+		uint32_t at = addr;
+		stores = 0;
+		int c = tyi();
+		int more = cmd(c);
+		checkout(out, drain(), c, k);
+		if (nbuf < 0 || nbuf >= NBUF)
+			fail("the argument count left 0 to 199", k, c);
+		bool stop = c < 0 || (c == CTRL_Z && c != erasec && c != killc);
+		if (!more != stop)
+			fail(stop ? "the console went on past its end"
+			          : "the console stopped early",
+			     k, c);
+		bool closes = c == '\r' || c == '\n' || c == '^' || c == '\t';
+		long allow = was && closes && c != erasec && c != killc ? slot(at) : NONE;
+		if (stores)
+			compare(allow, k, c);
+		if (!more)
+			break;
+	}
+	// A change that bypassed the registers is caught here.
+	compare(NONE, -1, 0);
+	return 0;
+}
