@@ -1,0 +1,379 @@
+// The pseudo-terminal harness: start a program on a pty, type at it, collect its bytes, reap it.
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tests/e2e/pty.h"
+
+static long long now()
+{
+	struct timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+static void cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+static void nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+static void closefd(int &fd)
+{
+	if (fd >= 0)
+		close(fd);
+	fd = -1;
+}
+
+static void reap(ptyproc &p)
+{
+	if (p.done)
+		return;
+	int st;
+	if (waitpid(p.pid, &st, WNOHANG) == p.pid) {
+		p.status = st;
+		p.done = true;
+	}
+}
+
+// Read what fd has into s; close it at end of file. Returns the bytes read.
+static size_t drain(int &fd, std::string &s)
+{
+	size_t got = 0;
+	char b[4096];
+	while (fd >= 0) {
+		ssize_t n = read(fd, b, sizeof b);
+		if (n > 0) {
+			s.append(b, size_t(n));
+			got += size_t(n);
+		} else if (n < 0 && errno == EINTR) {
+			continue;
+		} else if (n < 0 && errno == EAGAIN) {
+			break;
+		} else {
+			closefd(fd); // end of file, or a pty whose slave is gone
+		}
+	}
+	return got;
+}
+
+// Wait up to ms for output, take all there is, and note whether the program ended.
+static size_t pump(ptyproc &p, int ms, int wfd = -1)
+{
+	struct pollfd f[4];
+	int n = 0;
+	int stdout_fd = p.term ? p.master : p.out;
+	for (int fd : {stdout_fd, p.err})
+		if (fd >= 0)
+			f[n++] = {fd, POLLIN, 0};
+	if (wfd >= 0)
+		f[n++] = {wfd, POLLOUT, 0};
+	poll(f, nfds_t(n), ms);
+	size_t got = p.term ? drain(p.master, p.obuf) : drain(p.out, p.obuf);
+	got += drain(p.err, p.ebuf);
+	reap(p);
+	return got;
+}
+
+static void cooked(struct termios &t, cc_t erase, cc_t kill)
+{
+	t.c_iflag = ICRNL | IXON | IXANY | IMAXBEL | IUTF8;
+	t.c_oflag = OPOST | ONLCR;
+	t.c_cflag = CS8 | CREAD | HUPCL;
+	t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+	memset(t.c_cc, 0, sizeof t.c_cc);
+	t.c_cc[VINTR] = 003;
+	t.c_cc[VQUIT] = 034;
+	t.c_cc[VERASE] = erase;
+	t.c_cc[VKILL] = kill;
+	t.c_cc[VEOF] = 004;
+	t.c_cc[VSTART] = 021;
+	t.c_cc[VSTOP] = 023;
+	t.c_cc[VSUSP] = 032;
+	t.c_cc[VREPRINT] = 022;
+	t.c_cc[VWERASE] = 027;
+	t.c_cc[VLNEXT] = 026;
+	t.c_cc[VDISCARD] = 017;
+	t.c_cc[VMIN] = 1;
+	t.c_cc[VTIME] = 0;
+	cfsetispeed(&t, B38400);
+	cfsetospeed(&t, B38400);
+}
+
+bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
+{
+	signal(SIGPIPE, SIG_IGN); // a program that has gone must not take the test with it
+	p = ptyproc{};
+	p.ms = o.ms;
+	p.term = o.in == stdin_kind::term;
+	if (openpty(&p.master, &p.slave, nullptr, nullptr, nullptr) < 0) {
+		*why = std::string("openpty: ") + strerror(errno);
+		return false;
+	}
+	cloexec(p.master);
+	cloexec(p.slave);
+	nonblock(p.master);
+	struct termios t;
+	tcgetattr(p.slave, &t);
+	cooked(t, o.erase, o.kill);
+	if (tcsetattr(p.slave, TCSANOW, &t) < 0 || tcgetattr(p.slave, &p.before) < 0) {
+		*why = std::string("setting the pty: ") + strerror(errno);
+		return false;
+	}
+
+	int ep[2], ip[2] = {-1, -1}, op[2] = {-1, -1};
+	if (pipe2(ep, O_CLOEXEC) < 0 || (o.in != stdin_kind::term && pipe2(op, O_CLOEXEC) < 0) ||
+	    (o.in == stdin_kind::pipe && pipe2(ip, O_CLOEXEC) < 0)) {
+		*why = std::string("pipe: ") + strerror(errno);
+		return false;
+	}
+	int nullfd = o.in == stdin_kind::null ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+	gid_t gid = 0;
+	if (o.uid) {
+		struct passwd *pw = getpwuid(o.uid);
+		gid = pw ? pw->pw_gid : gid_t(o.uid);
+	}
+	std::vector<char *> args;
+	for (auto &a : o.argv)
+		args.push_back(const_cast<char *>(a.c_str()));
+	args.push_back(nullptr);
+
+	p.pid = fork();
+	if (p.pid < 0) {
+		*why = std::string("fork: ") + strerror(errno);
+		return false;
+	}
+	if (p.pid == 0) {
+		signal(SIGPIPE, SIG_DFL);
+		setsid();
+		if (o.in == stdin_kind::term) {
+			if (o.ctty)
+				ioctl(p.slave, TIOCSCTTY, 0);
+			dup2(p.slave, 0);
+			dup2(p.slave, 1);
+		} else {
+			dup2(o.in == stdin_kind::pipe ? ip[0] : nullfd, 0);
+			dup2(op[1], 1);
+		}
+		dup2(ep[1], 2);
+		if (o.uid && (setgroups(0, nullptr) < 0 || setgid(gid) < 0 || setuid(o.uid) < 0)) {
+			perror("dropping to the test user");
+			_exit(126);
+		}
+		execv(args[0], args.data());
+		fprintf(stderr, "exec %s: %s\n", args[0], strerror(errno));
+		_exit(127);
+	}
+	close(ep[1]);
+	p.err = ep[0];
+	nonblock(p.err);
+	if (o.in != stdin_kind::term) {
+		close(op[1]);
+		p.out = op[0];
+		nonblock(p.out);
+	}
+	if (o.in == stdin_kind::pipe) {
+		close(ip[0]);
+		p.in = ip[1];
+		nonblock(p.in);
+	}
+	if (nullfd >= 0)
+		close(nullfd);
+	return true;
+}
+
+bool ptywaitraw(ptyproc &p)
+{
+	long long end = now() + p.ms;
+	while (now() < end) {
+		struct termios t;
+		if (tcgetattr(p.slave, &t) == 0 && !(t.c_lflag & (ICANON | ECHO)))
+			return true;
+		if (p.done)
+			return false;
+		pump(p, 1);
+	}
+	return false;
+}
+
+bool ptytype(ptyproc &p, std::string_view keys)
+{
+	int fd = p.in >= 0 ? p.in : p.master;
+	long long end = now() + p.ms;
+	while (!keys.empty()) {
+		if (fd < 0 || p.done || now() >= end)
+			return false;
+		ssize_t n = write(fd, keys.data(), keys.size());
+		if (n > 0)
+			keys.remove_prefix(size_t(n));
+		else if (n < 0 && errno != EAGAIN && errno != EINTR)
+			return false;
+		pump(p, n > 0 ? 0 : 5, fd);
+	}
+	return true;
+}
+
+bool ptyreadn(ptyproc &p, size_t n)
+{
+	long long end = now() + p.ms;
+	while (p.obuf.size() < n) {
+		if (p.done || now() >= end) {
+			pump(p, 0);
+			return p.obuf.size() >= n;
+		}
+		pump(p, 5);
+	}
+	return true;
+}
+
+bool ptyexpect(ptyproc &p, std::string_view s)
+{
+	long long end = now() + p.ms;
+	while (p.obuf.find(s) == std::string::npos) {
+		if (p.done || now() >= end) {
+			pump(p, 0);
+			return p.obuf.find(s) != std::string::npos;
+		}
+		pump(p, 5);
+	}
+	return true;
+}
+
+void ptyhangup(ptyproc &p)
+{
+	if (p.master >= 0)
+		drain(p.master, p.obuf);
+	closefd(p.master);
+}
+
+ptyresult ptyfinish(ptyproc &p)
+{
+	ptyresult r;
+	closefd(p.in);
+	long long end = now() + p.ms;
+	while (!p.done && now() < end)
+		pump(p, 5);
+	if (!p.done) {
+		r.hung = true;
+		kill(p.pid, SIGKILL);
+		waitpid(p.pid, &p.status, 0);
+		p.done = true;
+	}
+	// The pipes end at end of file; the pty's last bytes may still be on their way in the
+	// kernel, so read until it has been quiet a moment.
+	end = now() + p.ms;
+	while ((p.out >= 0 || p.err >= 0) && now() < end)
+		pump(p, 5);
+	if (p.term && p.master >= 0)
+		while (pump(p, 20) && now() < end)
+			;
+	if (p.slave >= 0)
+		r.after_ok = tcgetattr(p.slave, &r.after) == 0;
+	r.before = p.before;
+	r.status = p.status;
+	r.out = p.obuf;
+	r.err = p.ebuf;
+	for (int *fd : {&p.master, &p.slave, &p.in, &p.out, &p.err})
+		closefd(*fd);
+	return r;
+}
+
+ptyresult ptyrun(const ptyopts &o, const std::vector<std::string> &chunks, int gap)
+{
+	ptyproc p;
+	std::string why;
+	if (!ptystart(p, o, &why)) {
+		ptyresult r;
+		r.why = why;
+		return r;
+	}
+	bool ok = o.in != stdin_kind::term || ptywaitraw(p);
+	if (!ok && !p.done)
+		why = "the program never put the terminal into raw mode";
+	for (size_t i = 0; ok && i < chunks.size(); i++) {
+		if (i && gap) {
+			long long end = now() + gap;
+			while (now() < end)
+				pump(p, int(end - now()));
+		}
+		if (!ptytype(p, chunks[i]))
+			ok = false;
+	}
+	ptyresult r = ptyfinish(p);
+	if (r.why.empty())
+		r.why = why;
+	return r;
+}
+
+bool sametty(const struct termios &a, const struct termios &b)
+{
+	return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+	       a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string ttydiff(const struct termios &a, const struct termios &b)
+{
+	std::string s;
+	char line[80];
+	auto field = [&](const char *name, tcflag_t x, tcflag_t y) {
+		if (x != y) {
+			snprintf(line, sizeof line, "%s %#o -> %#o; ", name, x, y);
+			s += line;
+		}
+	};
+	field("c_iflag", a.c_iflag, b.c_iflag);
+	field("c_oflag", a.c_oflag, b.c_oflag);
+	field("c_cflag", a.c_cflag, b.c_cflag);
+	field("c_lflag", a.c_lflag, b.c_lflag);
+	for (size_t i = 0; i < NCCS; i++)
+		if (a.c_cc[i] != b.c_cc[i]) {
+			snprintf(line, sizeof line, "c_cc[%zu] %#o -> %#o; ", i, a.c_cc[i],
+			         b.c_cc[i]);
+			s += line;
+		}
+	return s;
+}
+
+std::string status(int st)
+{
+	if (st == -1)
+		return "not reaped";
+	if (WIFEXITED(st))
+		return "exited with " + std::to_string(WEXITSTATUS(st));
+	if (WIFSIGNALED(st))
+		return "killed by signal " + std::to_string(WTERMSIG(st));
+	return "wait status " + std::to_string(st);
+}
+
+std::string show(std::string_view s)
+{
+	std::string o;
+	char b[8];
+	for (unsigned char c : s) {
+		if (c == '\r')
+			o += "\\r";
+		else if (c == '\n')
+			o += "\\n";
+		else if (c == '\t')
+			o += "\\t";
+		else if (c == '\b')
+			o += "\\b";
+		else if (c == '\\')
+			o += "\\\\";
+		else if (c < 040 || c >= 0177) {
+			snprintf(b, sizeof b, "\\%03o", c);
+			o += b;
+		} else
+			o += char(c);
+	}
+	return o;
+}

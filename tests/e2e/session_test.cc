@@ -1,0 +1,622 @@
+// Whole sessions of con6-sim on a pseudo-terminal: keys in, terminal bytes and image words out.
+#include <ctype.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/pty.h"
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// The image: core 0-777777, then the LED register, then the switches, little-endian words.
+constexpr size_t LED = 01000000;
+constexpr size_t SW = 01000001;
+constexpr size_t NWORDS = 01000002;
+constexpr off_t IMGBYTES = NWORDS * 8;
+
+constexpr cc_t DEL = 0177; // the erase character most terminals send
+constexpr cc_t NAK = 025;  // Ctrl-U, the usual kill character
+
+struct word_at {
+	size_t a;
+	uint64_t w;
+};
+using image = std::vector<uint64_t>;
+
+// What every image session starts from.
+const std::vector<word_at> common = {
+        {0, 0254000001000},       // JRST 0,1000
+        {1, 0200040000100},       // MOVE 1,100
+        {2, 0200041000000},       // MOVE 1,0(1): odd index, so its low 19 bits name the LEDs
+        {3, 0200041000001},       // MOVE 1,1(1): ... the switches
+        {4, 0200041000002},       // MOVE 1,2(1): ... nothing
+        {5, 0201000000005},       // MOVEI 0,5
+        {0100, 0200040000300},    // MOVE 1,300
+        {0101, 0202040000101},    // MOVEM 1,101
+        {0300, 0271040000001},    // ADDI 1,1
+        {01000, 0200040002000},   // MOVE 1,2000
+        {0777777, 0777777777777}, // the last word of core, all ones
+        {LED, 7},                 // what the LEDs last showed: examining them must not see it
+        {SW, 01234567},
+};
+
+static image makeimage(const std::vector<word_at> &set)
+{
+	image m(NWORDS);
+	for (auto [a, w] : set)
+		m[a] = w;
+	return m;
+}
+
+static void save(const std::string &path, const image &m)
+{
+	std::ofstream f(path, std::ios::binary | std::ios::trunc);
+	f.write(reinterpret_cast<const char *>(m.data()), std::streamsize(m.size() * 8));
+	ASSERT_TRUE(f.good()) << path;
+}
+
+static image load(const std::string &path)
+{
+	image m(NWORDS);
+	std::ifstream f(path, std::ios::binary);
+	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
+	EXPECT_EQ(f.gcount(), IMGBYTES) << path;
+	return m;
+}
+
+static std::string oct(uint64_t v)
+{
+	char b[32];
+	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
+	return b;
+}
+
+// The words that differ, in octal, at most a few.
+static std::string imgdiff(const image &want, const image &got)
+{
+	std::string s;
+	int n = 0;
+	for (size_t a = 0; a < want.size() && a < got.size(); a++)
+		if (want[a] != got[a] && n++ < 8)
+			s += oct(a) + ": want " + oct(want[a]) + ", got " + oct(got[a]) + "\n";
+	return s;
+}
+
+static std::string file(const char *path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A directory of its own for each test's files.
+class tmpdir : public testing::Test
+{
+      protected:
+	std::string dir;
+	void SetUp() override
+	{
+		const char *t = getenv("TMPDIR");
+		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-e2e.XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+		dir = tmpl;
+	}
+	void TearDown() override
+	{
+		std::error_code e;
+		fs::remove_all(dir, e);
+	}
+	std::string at(const char *name) { return dir + "/" + name; }
+};
+
+// A session that ran, ended by itself with status 0, and left the terminal as it found it.
+static void clean(const ptyresult &r, bool term = true)
+{
+	EXPECT_EQ(r.why, "");
+	EXPECT_FALSE(r.hung) << "the console did not end; it showed: " << show(r.out);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	EXPECT_EQ(r.err, "");
+	if (term) {
+		ASSERT_TRUE(r.after_ok);
+		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	}
+}
+
+static ptyopts opts(std::vector<std::string> args = {}, cc_t erase = DEL, cc_t kill = NAK)
+{
+	ptyopts o;
+	o.argv = {CON6_SIM};
+	o.argv.insert(o.argv.end(), args.begin(), args.end());
+	o.erase = erase;
+	o.kill = kill;
+	return o;
+}
+
+// One session: keys typed on the terminal, the bytes it shows, the words it changes.
+struct session {
+	const char *name;
+	std::string keys; // Ctrl-Z follows them, unless the session ends by hanging up
+	std::string out;  // what the terminal shows before the final newline
+	std::vector<word_at> after = {}; // words of the common image that change
+	std::vector<word_at> set = {};   // words beyond the common image
+	cc_t erase = DEL;
+	cc_t kill = NAK;
+	bool demo = false; // the built-in demo machine instead of an image
+	bool hup = false;  // no key ends it: the terminal hangs up after the output
+};
+
+static void PrintTo(const session &s, std::ostream *o) { *o << s.name; }
+
+// Every code the key table does not name is answered " ?? " and changes nothing.
+static session nonkeys()
+{
+	std::string cmds = "\t\n\r^/[]!\\=_\"'&"s;
+	std::string keys = "5", out = "5";
+	for (int c = 0; c < 256; c++) {
+		bool arg = c == ' ' || c == '%' || c == '.' || isdigit(c) || isalpha(c);
+		if (arg || c == 032 || c == DEL || c == NAK ||
+		    cmds.find(char(c)) != std::string::npos)
+			continue;
+		keys += char(c);
+		out += " ?? ";
+	}
+	return {.name = "other_keys_answered",
+	        .keys = keys + "[",
+	        .out = out + "[   201000000005   "};
+}
+
+// Worked results for the typeout commands, each typed on an argument: (argument+key, typed).
+const std::vector<std::pair<std::string, std::string>> worked = {
+        {"0_", "0"},
+        {"100_", "100"},
+        {"001000000000_", "UUO01 0,0"},
+        {"200040000100_", "MOVE 1,100"},
+        {"200057000100_", "MOVE 1,100(17)"},
+        {"201740777777_", "MOVEI 17,777777"},
+        {"254020000000_", "JRST 0,@0"},
+        {"132000000000_", "FSC 0,0"},
+        {"243000000000_", "XX243 0,0"},
+        {"700200000001_", "CONO 0,1"},
+        {"712200000100_", "CONO 120,100"},
+        {"712063000100_", "DATAI 120,@100(3)"},
+        {"700700000777_", "CONSZ 4,777"},
+        {"777777777777_", "CONSO 774,@777777(17)"},
+        {"777777777777=", "777777777777"},
+        {"442131446236\"", "$0\"HELLO$"},
+        {"404250277706\"", "$0\"A^JB^?c$"},
+        {"442220000001\"", "$1\"HI^@^@^@$"},
+        {"154663315466\"", "$0\"^[^[^[^[^[$"}, // ESC in a field is a control code, not "$"
+        {"0\"", "$0\"^@^@^@^@^@$"},
+        {"635170425164'", "$1'SIXBIT$"},
+        {"465757000000'", "$1'FOO   $"},
+        {"0'", "$1'      $"},
+        {"14544175000&", "$0&FOO   $"},
+        {"54544175000&", "$4&FOO   $"},
+        {"772524060520&", "$74&X.$%9 $"},
+        {"1&", "$0&     0$"},
+        {"5=", "5"},
+        {"5_", "5"},
+        {"  17  =", "17"},
+        {"19=", "21"},           // every decimal digit counts, in radix 8
+        {"1000000000000=", "0"}, // kept to 36 bits
+};
+
+static session workedall()
+{
+	session s{.name = "worked_results", .keys = "", .out = ""};
+	for (auto &[k, t] : worked) {
+		s.keys += k;
+		s.out += k + t + "   ";
+	}
+	return s;
+}
+
+static std::vector<session> sessions()
+{
+	return {
+	        // The typical exchange: open, type a value, line feed deposits it and opens the
+	        // next.
+	        {.name = "typical_exchange",
+	         .keys = "1000/2000\n",
+	         .out = "1000/   MOVE 1,2000   2000\r\n\r1001/   0   ",
+	         .after = {{01000, 02000}}},
+	        {.name = "slash_at_start_opens_0", .keys = "/", .out = "/   JRST 0,1000   "},
+	        {.name = "lf_at_start_opens_1", .keys = "\n", .out = "\r\n\r1/   MOVE 1,100   "},
+	        {.name = "up_at_start_opens_1777777", .keys = "^", .out = "^\r\n\r1777777/   0   "},
+	        {.name = "lf_wraps_to_0",
+	         .keys = "1777777/\n",
+	         .out = "1777777/   0   \r\n\r0/   JRST 0,1000   "},
+	        {.name = "up_wraps_to_1777777",
+	         .keys = "0/^",
+	         .out = "0/   JRST 0,1000   ^\r\n\r1777777/   0   "},
+	        {.name = "lf_past_core_reaches_leds",
+	         .keys = "777777/\n",
+	         .out = "777777/   CONSO 774,@777777(17)   \r\n\r1000000/   0   "},
+	        {.name = "up_deposits_then_steps_back",
+	         .keys = "101/5^",
+	         .out = "101/   MOVEM 1,101   5^\r\n\r100/   MOVE 1,300   ",
+	         .after = {{0101, 5}}},
+	        // Return leaves addr at the value; slash then takes the word read at open time.
+	        {.name = "return_deposits_slash_follows_q",
+	         .keys = "100/5\r/",
+	         .out = "100/   MOVE 1,300   5\r\n\r/   ADDI 1,1   ",
+	         .after = {{0100, 5}}},
+	        {.name = "bad_argument_keeps_addr",
+	         .keys = "100/5\rA/",
+	         .out = "100/   MOVE 1,300   5\r\n\rA/?U?    MOVEI 0,5   ",
+	         .after = {{0100, 5}}},
+	        {.name = "return_without_argument_deposits_nothing",
+	         .keys = "100/\rA/",
+	         .out = "100/   MOVE 1,300   \r\n\rA/?U?    ADDI 1,1   "},
+	        {.name = "return_with_nothing_open_only_sets_addr",
+	         .keys = "5\rA/",
+	         .out = "5\r\n\rA/?U?    MOVEI 0,5   "},
+	        {.name = "dot_deposits_current_location",
+	         .keys = "100/ . \r",
+	         .out = "100/   MOVE 1,300    . \r\n\r",
+	         .after = {{0100, 0100}}},
+	        {.name = "typeout_consumes_argument",
+	         .keys = "100/5=\r",
+	         .out = "100/   MOVE 1,300   5=5   \r\n\r"},
+	        {.name = "tab_deposits_whole_word_follows_19_bits",
+	         .keys = "200/2000100\t",
+	         .out = "200/   0   2000100\t\r\n\r100/   MOVE 1,300   ",
+	         .after = {{0200, 02000100}}},
+	        {.name = "tab_without_argument_follows_q",
+	         .keys = "1/\t",
+	         .out = "1/   MOVE 1,100   \t\r\n\r100/   MOVE 1,300   "},
+	        {.name = "slash_masks_argument_deposits_nothing",
+	         .keys = "200/2000100/",
+	         .out = "200/   0   2000100/   MOVE 1,300   "},
+	        {.name = "odd_index_reaches_registers",
+	         .keys = "2//3//4//",
+	         .out = "2/   MOVE 1,0(1)   /   0   3/   MOVE 1,1(1)   /   1234567   "
+	                "4/   MOVE 1,2(1)   /   0   "},
+	        {.name = "led_takes_low_32_bits_reads_0",
+	         .keys = "1000000/777777777777\r1000000/",
+	         .out = "1000000/   0   777777777777\r\n\r1000000/   0   ",
+	         .after = {{LED, 0xffffffff}}},
+	        {.name = "switches_read_deposit_ignored",
+	         .keys = "1000001[5\r1000001[",
+	         .out = "1000001[   1234567   5\r\n\r1000001[   1234567   "},
+	        {.name = "unmapped_addresses_read_0_ignore_deposits",
+	         .keys = "1000002/5\r1777777/6\n",
+	         .out = "1000002/   0   5\r\n\r1777777/   0   6\r\n\r0/   JRST 0,1000   "},
+	        // Backslash opens 101 but leaves dot at 100: the deposit goes to 101, LF opens 101.
+	        {.name = "backslash_keeps_dot",
+	         .keys = "100/101\\7\n",
+	         .out = "100/   MOVE 1,300   101\\   MOVEM 1,101   7\r\n\r101/   7   ",
+	         .after = {{0101, 7}}},
+	        {.name = "bang_types_only_blanks",
+	         .keys = "100!=",
+	         .out = "100!   =200040000300   "},
+	        {.name = "brackets_number_and_instruction",
+	         .keys = "100[]",
+	         .out = "100[   200040000300   ]   ADDI 1,1   "},
+	        {.name = "demo_typeout_commands_on_q",
+	         .keys = "1010/\"1011/'1012/&1001/_=",
+	         .out = "1010/   ANDCBM 2,@446236(11)   \"$0\"HELLO$   "
+	                "1011/   TRNA 11,@260000   '$1'PDP6  $   "
+	                "1012/   UUO52 6,@125700   &$4&CON6  $   "
+	                "1001/   MOVE 2,@1007(1)   _MOVE 2,@1007(1)   =200121001007   ",
+	         .demo = true},
+	        {.name = "demo_tab_follows_pointer",
+	         .keys = "1007/\t",
+	         .out = "1007/   1010   \t\r\n\r1010/   ANDCBM 2,@446236(11)   ",
+	         .demo = true},
+	        workedall(),
+	        {.name = "erase_drops_last_key",
+	         .keys = "12\177[",
+	         .out = "12\b \b[   200040000100   "},
+	        {.name = "erase_on_empty_line_stays_empty",
+	         .keys = "1\177\177\1775[",
+	         .out = "1\b \b\b \b\b \b5[   201000000005   "},
+	        {.name = "erase_slash_erases",
+	         .keys = "1001/[",
+	         .out = "1001\b \b[   200040000300   ",
+	         .erase = '/'},
+	        {.name = "erase_up_erases",
+	         .keys = "11^[",
+	         .out = "11\b \b[   200040000100   ",
+	         .erase = '^'},
+	        {.name = "kill_empties_line",
+	         .keys = "12\025100[",
+	         .out = "12 XXX 100[   200040000300   "},
+	        {.name = "kill_on_empty_line", .keys = "\025[", .out = " XXX [   254000001000   "},
+	        {.name = "kill_slash_kills",
+	         .keys = "12/100[",
+	         .out = "12 XXX 100[   200040000300   ",
+	         .kill = '/'},
+	        {.name = "kill_leaves_location_open_without_deposit",
+	         .keys = "100/5\025\r",
+	         .out = "100/   MOVE 1,300   5 XXX \r\n\r"},
+	        {.name = "erase_ctrl_z_erases",
+	         .keys = "12\032[\0325=",
+	         .out = "12\b \b[   200040000100   \b \b5=5   ",
+	         .erase = 032,
+	         .hup = true},
+	        {.name = "kill_ctrl_z_kills",
+	         .keys = "12\032100[\0325=",
+	         .out = "12 XXX 100[   200040000300    XXX 5=5   ",
+	         .kill = 032,
+	         .hup = true},
+	        nonkeys(),
+	        // An arrow key: ESC is answered, then "[" opens the address in q, then "A" is an
+	        // argument.
+	        {.name = "escape_sequence_is_separate_keys",
+	         .keys = "100/\033[A\r",
+	         .out = "100/   MOVE 1,300    ?? [   271040000001   A\r\n\r?U? "},
+	        {.name = "line_holds_199_keys",
+	         .keys = std::string(198, '0') + "5[",
+	         .out = std::string(198, '0') + "5[   201000000005   "},
+	        {.name = "line_wraps_at_200th_key",
+	         .keys = std::string(199, '0') + "5[1[",
+	         .out = std::string(199, '0') + "5[   254000001000   1[   200040000100   "},
+	        {.name = "bad_arguments_keep_addr",
+	         .keys = "1[7 7[..[A[%[",
+	         .out = "1[   200040000100   7 7[?U?    200040000100   ..[?U?    200040000100   "
+	                "A[?U?    200040000100   %[?U?    200040000100   "},
+	        {.name = "ctrl_z_abandons_argument",
+	         .keys = "100/5",
+	         .out = "100/   MOVE 1,300   5"},
+	};
+}
+
+class sessions_test : public tmpdir, public testing::WithParamInterface<session>
+{
+};
+
+TEST_P(sessions_test, terminal_and_image)
+{
+	const session &s = GetParam();
+	image want = makeimage(common);
+	for (auto [a, w] : s.set)
+		want[a] = w;
+	std::string img = at("core.img");
+	std::vector<std::string> args;
+	if (!s.demo) {
+		save(img, want);
+		args = {img};
+	}
+	for (auto [a, w] : s.after)
+		want[a] = w;
+	ptyopts o = opts(args, s.erase, s.kill);
+
+	if (!s.hup) {
+		ptyresult r = ptyrun(o, {s.keys + "\032"});
+		clean(r);
+		// The final newline comes after the terminal is back in cooked mode: ONLCR makes it
+		// \r\n.
+		EXPECT_EQ(show(r.out), show(s.out + "\r\n"));
+	} else {
+		o.ctty = false; // so the hang-up reaches it as a failed read, not SIGHUP
+		ptyproc p;
+		std::string why;
+		ASSERT_TRUE(ptystart(p, o, &why)) << why;
+		ASSERT_TRUE(ptywaitraw(p));
+		ASSERT_TRUE(ptytype(p, s.keys));
+		ptyreadn(p, s.out.size());
+		bool alive = !p.done;
+		ptyhangup(p);
+		ptyresult r = ptyfinish(p);
+		EXPECT_TRUE(alive) << "Ctrl-Z ended the console though it was the "
+		                   << (s.erase == 032 ? "erase" : "kill") << " character";
+		EXPECT_FALSE(r.hung);
+		EXPECT_EQ(status(r.status), "exited with 0");
+		EXPECT_EQ(show(r.out), show(s.out));
+	}
+	if (!s.demo) {
+		EXPECT_EQ(imgdiff(want, load(img)), "");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, sessions_test, testing::ValuesIn(sessions()),
+                         [](const testing::TestParamInfo<session> &i) { return i.param.name; });
+
+class e2e_console : public tmpdir
+{
+};
+
+// Keys arriving one read at a time make no difference.
+TEST_F(e2e_console, keys_one_by_one)
+{
+	std::string img = at("core.img");
+	save(img, makeimage(common));
+	std::vector<std::string> keys;
+	for (char c : "1000/2000\n\t\032"s)
+		keys.push_back(std::string(1, c));
+	ptyresult r = ptyrun(opts({img}), keys, 2);
+	clean(r);
+	EXPECT_EQ(show(r.out), show("1000/   MOVE 1,2000   2000\r\n\r1001/   0   \t\r\n\r0/   JRST "
+	                            "0,1000   \r\n"));
+}
+
+// A deposit is in the file while the console still runs.
+TEST_F(e2e_console, deposit_reaches_file_at_once)
+{
+	std::string img = at("core.img");
+	save(img, makeimage(common));
+	ptyproc p;
+	std::string why;
+	ASSERT_TRUE(ptystart(p, opts({img}), &why)) << why;
+	ASSERT_TRUE(ptywaitraw(p));
+	ASSERT_TRUE(ptytype(p, "100/5\r"));
+	ASSERT_TRUE(ptyexpect(p, "5\r\n\r"));
+	EXPECT_EQ(load(img)[0100], 5u);
+	ASSERT_TRUE(ptytype(p, "\032"));
+	clean(ptyfinish(p));
+}
+
+TEST_F(e2e_console, missing_image_is_created_zero_filled)
+{
+	std::string img = at("new.img");
+	ptyresult r = ptyrun(opts({img}), {"100/5\r\032"});
+	clean(r);
+	EXPECT_EQ(show(r.out), show("100/   0   5\r\n\r\r\n"));
+	ASSERT_EQ(fs::file_size(img), uintmax_t(IMGBYTES));
+	image want(NWORDS);
+	want[0100] = 5;
+	EXPECT_EQ(imgdiff(want, load(img)), "");
+}
+
+// Standard input not a terminal: no settings to take, so erase and kill are both NUL.
+TEST_F(e2e_console, stdin_a_pipe)
+{
+	std::string img = at("core.img");
+	save(img, makeimage(common));
+	ptyopts o = opts({img});
+	o.in = stdin_kind::pipe;
+	ptyresult r = ptyrun(o, {"1000/2000\n12\0003[\177\025\032"s});
+	clean(r, false);
+	EXPECT_EQ(show(r.out),
+	          show("1000/   MOVE 1,2000   2000\r\n\r1001/   0   12\b \b3[   0    ?? "
+	               " ?? \n"));
+	image want = makeimage(common);
+	want[01000] = 02000;
+	EXPECT_EQ(imgdiff(want, load(img)), "");
+}
+
+// End of file ends the console as Ctrl-Z does, abandoning the argument.
+TEST_F(e2e_console, end_of_file_in_a_pipe)
+{
+	std::string img = at("core.img");
+	save(img, makeimage(common));
+	ptyopts o = opts({img});
+	o.in = stdin_kind::pipe;
+	ptyresult r = ptyrun(o, {"100/5"});
+	clean(r, false);
+	EXPECT_EQ(show(r.out), show("100/   MOVE 1,300   5\n"));
+	EXPECT_EQ(imgdiff(makeimage(common), load(img)), "");
+}
+
+TEST_F(e2e_console, stdin_dev_null)
+{
+	ptyopts o = opts();
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	clean(r, false);
+	EXPECT_EQ(show(r.out), "\\n");
+}
+
+// A terminal that goes away is an end of input: the console must end, not spin or hang.
+// (As a controlling terminal the hang-up would kill it with SIGHUP before any read.)
+TEST_F(e2e_console, hangup_ends)
+{
+	ptyproc p;
+	std::string why;
+	ptyopts o = opts();
+	o.ctty = false;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	ASSERT_TRUE(ptywaitraw(p));
+	ASSERT_TRUE(ptytype(p, "1000/"));
+	ASSERT_TRUE(ptyexpect(p, "MOVEI 1,3   "));
+	ptyhangup(p);
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	EXPECT_EQ(show(r.out), show("1000/   MOVEI 1,3   "));
+}
+
+TEST_F(e2e_console, two_arguments_give_usage)
+{
+	std::string a = at("a.img"), b = at("b.img");
+	ptyresult r = ptyrun(opts({a, b}), {});
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.out, "");
+	EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+	ASSERT_TRUE(r.after_ok);
+	EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	EXPECT_FALSE(fs::exists(a) || fs::exists(b));
+}
+
+// Images the console must refuse without touching them or the terminal.
+struct badimage {
+	const char *name;
+	void (*make)(const std::string &path); // makes what lies at the path
+	const char *path = "bad.img";          // under the test's directory, or absolute
+	bool asuser = false;                   // run as an ordinary user: root opens anything
+};
+
+static void sized(const std::string &p, off_t n)
+{
+	image m(size_t(n / 8));
+	for (size_t i = 0; i < m.size(); i++)
+		m[i] = i | 1; // every word distinct and non-zero
+	save(p, m);
+}
+
+const badimage badimages[] = {
+        {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
+        {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
+        {"empty", [](const std::string &p) { sized(p, 0); }},
+        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"char_device", [](const std::string &) {}, "/dev/null"},
+        {"in_missing_directory", [](const std::string &) {}, "no/such/dir/core.img"},
+        {"read_only",
+         [](const std::string &p) {
+	         sized(p, IMGBYTES);
+	         ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+         },
+         "bad.img", true},
+};
+
+// What lies at a path, to show it unchanged: its kind, and a regular file's bytes.
+static std::string snapshot(const std::string &p)
+{
+	struct stat st;
+	if (lstat(p.c_str(), &st) < 0)
+		return "missing";
+	std::string s = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
+	if (S_ISREG(st.st_mode))
+		s += " " + std::to_string(std::hash<std::string>{}(file(p.c_str())));
+	if (S_ISDIR(st.st_mode))
+		s += " " + std::to_string(std::distance(fs::directory_iterator(p), {}));
+	return s;
+}
+
+class badimage_test : public tmpdir, public testing::WithParamInterface<badimage>
+{
+};
+
+static void PrintTo(const badimage &b, std::ostream *o) { *o << b.name; }
+
+TEST_P(badimage_test, refused)
+{
+	const badimage &b = GetParam();
+	std::string p = b.path[0] == '/' ? b.path : at(b.path);
+	b.make(p);
+	std::string before = snapshot(p);
+	ptyopts o = opts({p});
+	if (b.asuser && geteuid() == 0) {
+		o.uid = 65534; // nobody: the test's directory must let it reach the file
+		ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+	}
+	ptyresult r = ptyrun(o, {});
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(show(r.out), "");
+	EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+	EXPECT_NE(r.err.find(p), std::string::npos) << r.err;
+	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+	EXPECT_EQ(r.err.back(), '\n');
+	ASSERT_TRUE(r.after_ok);
+	EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	EXPECT_EQ(snapshot(p), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, badimage_test, testing::ValuesIn(badimages),
+                         [](const testing::TestParamInfo<badimage> &i) { return i.param.name; });
