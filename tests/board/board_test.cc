@@ -1,0 +1,333 @@
+// The board's con6 under qemu-arm, its "/dev/mem" a file, directory or FIFO that the test made.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/pty.h"
+
+// The bridge's registers as byte offsets in physical memory, which is what the file stands for.
+constexpr off_t MEMIF = 0xFF210000; // address; right half at +4, left half at +8
+constexpr off_t LED = 0xFF210040;
+constexpr off_t SW = 0xFF210080;
+constexpr off_t PHYS = 1LL << 32; // the sparse file covers all 4 GiB
+
+static const std::string armdir = CON6_ARMDIR;
+
+// qemu-arm on PATH, or "" when it is not installed.
+static std::string qemu()
+{
+	const char *path = getenv("PATH");
+	std::string dirs = path ? path : "/usr/bin:/bin";
+	for (size_t i = 0, j; i <= dirs.size(); i = j + 1) {
+		j = dirs.find(':', i);
+		if (j == std::string::npos)
+			j = dirs.size();
+		std::string f = dirs.substr(i, j - i) + "/qemu-arm";
+		if (access(f.c_str(), X_OK) == 0)
+			return f;
+	}
+	return "";
+}
+
+// Whether ROOT/dev/mem is there and is not the host's memory. Where it is missing (a dangling
+// link included) qemu-arm quietly opens the host's own /dev/mem instead.
+static bool memthere(const std::string &root, std::string *why)
+{
+	std::string m = root + "/dev/mem";
+	struct stat st, host;
+	if (stat(m.c_str(), &st) < 0) {
+		*why = m + ": " + strerror(errno);
+		return false;
+	}
+	bool same = stat("/dev/mem", &host) == 0 && st.st_dev == host.st_dev &&
+	            st.st_ino == host.st_ino;
+	if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || same) {
+		*why = m + " is a device";
+		return false;
+	}
+	return true;
+}
+
+// Runs an ARM program under qemu-arm with ROOT as its "/" for absolute paths.
+static ptyresult emulate(const std::string &root, const std::string &prog,
+                         const std::vector<std::string> &keys, stdin_kind in,
+                         const std::vector<std::string> &opts = {},
+                         const std::vector<std::string> &args = {})
+{
+	ptyopts o;
+	o.argv = {qemu(), "-L", root};
+	o.argv.insert(o.argv.end(), opts.begin(), opts.end());
+	o.argv.push_back(prog);
+	o.argv.insert(o.argv.end(), args.begin(), args.end());
+	o.in = in;
+	o.ms = 20000; // the emulator is slow to start on a loaded machine
+	return ptyrun(o, keys);
+}
+
+// What the probe says "/dev/mem" is under ROOT: device, inode and, for a file, the registers.
+static std::string probe(const std::string &root)
+{
+	ptyresult r = emulate(root, armdir + "/memprobe", {}, stdin_kind::null);
+	return r.status == 0 ? r.out : "probe failed: " + r.err + r.why;
+}
+
+static std::string inode(const std::string &f)
+{
+	struct stat st;
+	if (stat(f.c_str(), &st) < 0)
+		return "missing";
+	return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+}
+
+// Whether what the probe saw is the inode of file f.
+static bool sameinode(const std::string &seen, const std::string &f)
+{
+	unsigned long long d, i;
+	struct stat st;
+	return sscanf(seen.c_str(), "%llu %llu", &d, &i) == 2 && stat(f.c_str(), &st) == 0 &&
+	       d == st.st_dev && i == st.st_ino;
+}
+
+// A ROOT of our own, with ROOT/dev ready for whatever the case puts at ROOT/dev/mem.
+class board : public ::testing::Test
+{
+      protected:
+	std::string root, mem;
+
+	void SetUp() override
+	{
+		ASSERT_FALSE(qemu().empty()) << "qemu-arm not found: install qemu-user";
+		for (const char *p : {"/con6", "/memprobe"})
+			ASSERT_EQ(access((armdir + p).c_str(), X_OK), 0)
+			        << armdir << p << " is missing: run make board";
+		char t[] = "/tmp/con6-board-XXXXXX";
+		ASSERT_NE(mkdtemp(t), nullptr) << strerror(errno);
+		root = t;
+		mem = root + "/dev/mem";
+		ASSERT_EQ(mkdir((root + "/dev").c_str(), 0755), 0) << strerror(errno);
+	}
+
+	void TearDown() override
+	{
+		if (root.empty())
+			return;
+		rmmem();
+		rmdir((root + "/dev").c_str());
+		rmdir(root.c_str());
+	}
+
+	void rmmem()
+	{
+		if (unlink(mem.c_str()) < 0)
+			rmdir(mem.c_str());
+	}
+
+	// The machine's physical address space as a sparse file: only what is written takes room.
+	void makefile()
+	{
+		int fd = open(mem.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+		ASSERT_GE(fd, 0) << strerror(errno);
+		ASSERT_EQ(ftruncate(fd, PHYS), 0) << strerror(errno);
+		close(fd);
+	}
+
+	void put(off_t at, uint32_t v)
+	{
+		int fd = open(mem.c_str(), O_WRONLY);
+		ASSERT_EQ(pwrite(fd, &v, sizeof v, at), ssize_t(sizeof v));
+		close(fd);
+	}
+
+	uint32_t get(off_t at)
+	{
+		uint32_t v = 0xFFFFFFFF;
+		int fd = open(mem.c_str(), O_RDONLY);
+		EXPECT_EQ(pread(fd, &v, sizeof v, at), ssize_t(sizeof v));
+		close(fd);
+		return v;
+	}
+
+	// con6 on a pty, the keys typed once it is in raw mode; never without ROOT/dev/mem, and
+	// never before the emulator has shown that "/dev/mem" means that very file.
+	ptyresult con6(const std::string &keys, const std::vector<std::string> &opts = {},
+	               const std::vector<std::string> &args = {})
+	{
+		std::string why;
+		if (!memthere(root, &why)) {
+			ADD_FAILURE() << "refusing to start con6: " << why;
+			return {};
+		}
+		std::string seen = probe(root);
+		if (!sameinode(seen, mem)) {
+			ADD_FAILURE() << "refusing to start con6: the emulator's /dev/mem is "
+			              << seen << ", not " << inode(mem);
+			return {};
+		}
+		return emulate(root, armdir + "/con6", {keys}, stdin_kind::term, opts, args);
+	}
+};
+
+// The safety net itself: each of these would let qemu-arm reach the host's memory.
+TEST_F(board, RefusesARootWithoutItsOwnDevMem)
+{
+	std::string why;
+	EXPECT_FALSE(memthere(root, &why)) << "nothing there";
+	ASSERT_EQ(symlink((root + "/nowhere").c_str(), mem.c_str()), 0);
+	EXPECT_FALSE(memthere(root, &why)) << "a dangling link";
+	unlink(mem.c_str());
+	ASSERT_EQ(symlink("/dev/mem", mem.c_str()), 0);
+	EXPECT_FALSE(memthere(root, &why)) << "a link to the host's /dev/mem";
+	unlink(mem.c_str());
+}
+
+// Once: the emulator takes ROOT/dev/mem for "/dev/mem", bytes and all.
+TEST_F(board, EmulatorOpensTheRootsDevMem)
+{
+	makefile();
+	const uint32_t regs[4] = {0x01234567, 0x89ABCDEF, 0x00C0FFEE, 0xFEEDFACE};
+	for (int i = 0; i < 4; i++)
+		put(MEMIF + 4 * i, regs[i]);
+	std::string m;
+	char b[12];
+	for (uint32_t v : regs)
+		for (int i = 0; i < 4; i++) { // little-endian, as on ARM
+			snprintf(b, sizeof b, "%02x", v >> 8 * i & 0xFF);
+			m += b;
+		}
+	EXPECT_EQ(probe(root), inode(mem) + " " + m + "\n");
+}
+
+// Start-up failures: the message alone, exit 1, and the terminal as it was.
+TEST_F(board, StartUpFailures)
+{
+	struct row {
+		const char *name;
+		int kind; // what ROOT/dev/mem is: S_IFDIR or S_IFIFO
+		const char *err;
+	};
+	const row rows[] = {
+	        {"a directory cannot be opened", S_IFDIR, "ERROR: could not open /dev/mem...\n"},
+	        {"a FIFO opens but cannot be mapped", S_IFIFO, "ERROR: mmap() failed...\n"},
+	};
+	for (const row &c : rows) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(c.kind == S_IFDIR ? mkdir(mem.c_str(), 0755) : mkfifo(mem.c_str(), 0600),
+		          0);
+		ptyresult r = con6("1/\032");
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.out, "");
+		EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status;
+		EXPECT_FALSE(r.hung) << r.why;
+		EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+		rmmem();
+	}
+}
+
+// The register protocol at the physical addresses of the lightweight bridge.
+TEST_F(board, RegistersAtTheirPhysicalAddresses)
+{
+	struct row {
+		const char *name;
+		std::vector<std::pair<off_t, uint32_t>> before; // put into the file first
+		const char *keys;
+		const char *out;
+		std::vector<std::pair<off_t, uint32_t>> after; // found in the file at the end
+	};
+	const uint32_t mark = 0xDEADBEEF; // a register that nothing may write
+	const row rows[] = {
+	        {"deposit at a core address: address, right half, left half",
+	         {},
+	         "1234/123456765432\r\032",
+	         "1234/   0   123456765432\r\n\r\r\n",
+	         {{MEMIF, 01234}, {MEMIF + 4, 0765432}, {MEMIF + 8, 0123456}}},
+	        {"deposit at the LED register: its low 32 bits, nothing through the memory "
+	         "interface",
+	         {{MEMIF, mark}},
+	         "1000000/123456765432\r\032",
+	         "1000000/   0   123456765432\r\n\r\r\n",
+	         {{LED, uint32_t(0123456765432)}, {MEMIF, mark}}},
+	        {"all 36 bits at the LED register: all 32 bits of it",
+	         {},
+	         "1000000/777777777777\r\032",
+	         "1000000/   0   777777777777\r\n\r\r\n",
+	         {{LED, 0xFFFFFFFF}}},
+	        {"examine the switches: the 32 bits there; a deposit there goes nowhere",
+	         {{SW, 0x89ABCDEF}, {MEMIF, mark}},
+	         "1000001[5\r\032",
+	         "1000001[   21152746757   5\r\n\r\r\n",
+	         {{SW, 0x89ABCDEF}, {LED, 0}, {MEMIF, mark}}},
+	        {"examine a core address: left half from +8, right half from +4",
+	         {{MEMIF + 4, 01000}, {MEMIF + 8, 0254000}},
+	         "2000/\032",
+	         "2000/   JRST 0,1000   \r\n",
+	         {{MEMIF, 02000}, {MEMIF + 4, 01000}, {MEMIF + 8, 0254000}}},
+	};
+	for (const row &c : rows) {
+		SCOPED_TRACE(c.name);
+		makefile();
+		for (auto [at, v] : c.before)
+			put(at, v);
+		ptyresult r = con6(c.keys);
+		EXPECT_EQ(show(r.out), show(c.out));
+		EXPECT_EQ(r.err, "");
+		EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
+		        << r.status << " " << r.why;
+		EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+		for (auto [at, v] : c.after)
+			EXPECT_EQ(get(at), v) << std::hex << "at 0x" << at;
+		unlink(mem.c_str());
+	}
+}
+
+// The system calls on "/dev/mem", from qemu-arm's log: the only file opened, read-write,
+// synchronous, with 64-bit offsets; the two windows; at exit the peripheral window alone unmapped.
+// Arguments change nothing.
+TEST_F(board, DevMemCalls)
+{
+	makefile();
+	put(SW, 0777);
+	std::string log = root + "/strace";
+	ptyresult r = con6("1000001[\032", {"-strace", "-D", log}, {"--help", "/tmp/x.img"});
+	EXPECT_EQ(show(r.out), show("1000001[   777   \r\n"));
+	EXPECT_EQ(r.err, "");
+	std::vector<std::string> calls; // "PID call(args) = result", PID dropped
+	if (FILE *f = fopen(log.c_str(), "r")) {
+		char line[4096];
+		while (fgets(line, sizeof line, f)) {
+			std::string l = line;
+			l = l.substr(l.find(' ') + 1, l.find_last_not_of("\n") - l.find(' '));
+			for (const char *c : {"open", "mmap", "munmap(", "close("})
+				if (l.rfind(c, 0) == 0)
+					calls.push_back(l);
+		}
+		fclose(f);
+	}
+	unlink(log.c_str());
+	auto result = [&](size_t i) {
+		return i < calls.size() ? calls[i].substr(calls[i].rfind(" = ") + 3) : "?";
+	};
+	std::string fd = result(0), core = result(1), h2f = result(2);
+	EXPECT_EQ(
+	        calls,
+	        (std::vector<std::string>{
+	                "openat(AT_FDCWD,\"/dev/mem\",O_RDWR|O_LARGEFILE|O_DSYNC|__O_SYNC) = " + fd,
+	                "mmap2(NULL,67108864,PROT_READ|PROT_WRITE,MAP_SHARED," + fd +
+	                        ",0xfc000) = " + core,
+	                "mmap2(NULL,1048576,PROT_READ|PROT_WRITE,MAP_SHARED," + fd +
+	                        ",0xc0000) = " + h2f,
+	                "munmap(" + core + ",67108864) = 0",
+	                "close(" + fd + ") = 0",
+	        }));
+}
