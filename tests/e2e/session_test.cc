@@ -604,6 +604,10 @@ TEST_P(badimage_test, refused)
 	if (b.asuser && geteuid() == 0) {
 		o.uid = 65534; // nobody: the test's directory must let it reach the file
 		ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+		// The build tree may sit where nobody cannot reach: run a copy from here.
+		o.argv[0] = at("con6-sim");
+		fs::copy_file(CON6_SIM, o.argv[0]);
+		fs::permissions(o.argv[0], fs::perms(0755));
 	}
 	ptyresult r = ptyrun(o, {});
 	EXPECT_FALSE(r.hung);
