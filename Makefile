@@ -9,8 +9,9 @@ FUZZ := build-fuzz
 FUZZPKGS := clang libclang-rt-14-dev
 SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZTIME := 600
+BENCHPKGS := strace
 
-.PHONY: all run test deps armdeps board deb fuzzdeps fuzz clean
+.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench clean
 
 all: $(BUILD)/con6-sim
 
@@ -56,6 +57,13 @@ fuzz: $(FUZZ)/fuzz6
 	@$(FUZZ)/fuzz6 -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/ \
 		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 || { tail -40 $(FUZZ)/fuzz.log; exit 1; }
 	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzz.log
+
+# System calls and time per key against the floor of the terminal, on 100,000 keys.
+benchdeps: deps
+	@tools/deps $(BENCHPKGS)
+
+bench: $(BUILD)/con6-sim benchdeps
+	@$(BUILD)/bench6 $(BUILD)/con6-sim $(BUILD)/floor6
 
 # Always rebuilt: make decides nothing, CMake does.
 .PHONY: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
