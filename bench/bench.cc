@@ -325,6 +325,8 @@ int main(int argc, char *argv[])
 	size_t n = argc > 3 ? strtoul(argv[3], nullptr, 10) : 100000;
 	int runs = argc > 4 ? atoi(argv[4]) : 11;
 	signal(SIGPIPE, SIG_IGN);
+	if (system("command -v strace >/dev/null") != 0)
+		die("strace counts the system calls: install it (make bench does)");
 	char tmp[] = "/tmp/con6-bench.XXXXXX";
 	if (!mkdtemp(tmp))
 		die("mkdtemp");
