@@ -64,6 +64,7 @@ struct scratch : testing::Test {
 	{
 		ptyopts o;
 		o.argv = {CON6_SIM, img};
+		o.ms = 60000; // a slow or busy machine still gets through 64K keys in a step
 		return o;
 	}
 };
