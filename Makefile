@@ -72,10 +72,10 @@ run: $(BUILD)/con6-sim
 	@$(BUILD)/con6-sim
 
 test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
+	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 
 clean:
 	rm -rf $(BUILD) build-arm build-asan build-fuzz

@@ -28,7 +28,7 @@ static std::string octal(uint64_t v)
 }
 
 // A scratch directory with an image of zeros in it.
-struct scratch : testing::Test {
+struct soak : testing::Test {
 	std::string dir, img;
 	void SetUp() override
 	{
@@ -83,7 +83,7 @@ static double now()
 // after a value deposits it before the console types the next address, so every address typed
 // witnesses the deposit before it. One whole session gives its length; then the console is
 // killed at random times within that length.
-TEST_F(scratch, killed_console_keeps_every_deposit)
+TEST_F(soak, killed_console_keeps_every_deposit)
 {
 	constexpr size_t N = 400;
 	std::vector<std::string> keys = {"1000/"};
@@ -179,7 +179,7 @@ static mem measure(pid_t pid)
 	        status(pid, "RssAnon")};
 }
 
-TEST_F(scratch, million_random_keys)
+TEST_F(soak, million_random_keys)
 {
 	// Warm up first: touch every page of the image and every command, so that what is
 	// measured afterwards is growth, not first use.
