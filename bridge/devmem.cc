@@ -17,9 +17,9 @@ constexpr uint32_t LW_OFF = 0x3200000; // the lightweight bridge, at 0xFF200000
 constexpr off_t H2F_BASE = 0xC0000000; // the HPS-to-FPGA bridge
 constexpr size_t H2F_SPAN = 0x100000;
 
-static int memfd;           // "/dev/mem"
-static void *virtual_base;  // the peripheral region
-static void *h2f_base;      // the HPS-to-FPGA window
+static int memfd;          // "/dev/mem"
+static void *virtual_base; // the peripheral region
+static void *h2f_base;     // the HPS-to-FPGA window
 
 volatile uint32_t *h2f_memif;
 volatile uint32_t *h2f_lw_led_addr;

@@ -6,7 +6,7 @@
 typedef uint64_t word; // a 36-bit PDP-6 word, bit 35 the most significant
 
 // Console addresses: 19 bits, core first, then the LED and switch registers.
-constexpr uint32_t ADR_M = 01777777;  // every console address is masked to 19 bits
+constexpr uint32_t ADR_M = 01777777;   // every console address is masked to 19 bits
 constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
 constexpr uint32_t ADR_LED = 01000000; // the LED register, write-only
 constexpr uint32_t ADR_SW = 01000001;  // the switch register, read-only
@@ -30,10 +30,10 @@ extern volatile uint32_t *h2f_lw_led_addr; // LED register
 extern volatile uint32_t *h2f_lw_sw_addr;  // switch register
 
 // What differs between the board and the simulation.
-void opts6(int argc, char *argv[]); // the simulation takes its image path here
-void init6();                       // map the machine or exit(1)
-void deinit6();                     // release it or exit(1)
-uint32_t ld6(volatile uint32_t *r); // one 32-bit load of a register
+void opts6(int argc, char *argv[]);         // the simulation takes its image path here
+void init6();                               // map the machine or exit(1)
+void deinit6();                             // release it or exit(1)
+uint32_t ld6(volatile uint32_t *r);         // one 32-bit load of a register
 void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
 
 // The board's windows, by byte offset.

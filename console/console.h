@@ -19,7 +19,7 @@ extern int base;    // radix of number input and output
 extern int curmode; // typeout mode of the opening and stepping commands
 
 // The examination state.
-extern int opened; // 1 while a location is open
+extern int opened;    // 1 while a location is open
 extern uint32_t addr; // the location the next open reads and a deposit writes
 extern uint32_t dot;  // the current location, the symbol "."
 extern word q;        // the word last read by an open

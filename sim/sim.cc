@@ -25,18 +25,18 @@ constexpr off_t IMG_BYTES = IMG_N * sizeof(uint64_t);
 
 // The demo machine: a loop that sends words to the teletype, and text.
 constexpr std::array<std::pair<uint32_t, uint64_t>, 12> demo = {{
-	{01000, 0201040000003}, // MOVEI 1,3
-	{01001, 0200121001007}, // MOVE 2,@1007(1)
-	{01002, 0712140000002}, // DATAO 120,2
-	{01003, 0712300000020}, // CONSZ 120,20
-	{01004, 0254000001003}, // JRST 0,1003
-	{01005, 0367040001001}, // SOJG 1,1001
-	{01006, 0254000001000}, // JRST 0,1000
-	{01007, 0000000001010}, // the pointer the indirect word goes through
-	{01010, 0442131446236}, // ASCII "HELLO"
-	{01011, 0604460260000}, // SIXBIT "PDP6"
-	{01012, 0052320125700}, // RADIX-50 "CON6", code bits 0001
-	{IMG_SW, 01234567},     // the switches
+        {01000, 0201040000003}, // MOVEI 1,3
+        {01001, 0200121001007}, // MOVE 2,@1007(1)
+        {01002, 0712140000002}, // DATAO 120,2
+        {01003, 0712300000020}, // CONSZ 120,20
+        {01004, 0254000001003}, // JRST 0,1003
+        {01005, 0367040001001}, // SOJG 1,1001
+        {01006, 0254000001000}, // JRST 0,1000
+        {01007, 0000000001010}, // the pointer the indirect word goes through
+        {01010, 0442131446236}, // ASCII "HELLO"
+        {01011, 0604460260000}, // SIXBIT "PDP6"
+        {01012, 0052320125700}, // RADIX-50 "CON6", code bits 0001
+        {IMG_SW, 01234567},     // the switches
 }};
 
 static uint64_t mem[IMG_N]; // the demo machine's state when no image is named
@@ -86,7 +86,7 @@ static void mapimage()
 		why = strerror(errno);
 	else if (!made && st.st_size != IMG_BYTES) {
 		snprintf(size, sizeof size, "%lld bytes, not %lld", (long long)st.st_size,
-			 (long long)IMG_BYTES);
+		         (long long)IMG_BYTES);
 		why = size;
 	}
 	if (!why) {

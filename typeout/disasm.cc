@@ -6,21 +6,22 @@
 #include "typeout/typeout.h"
 
 // Instruction fields, by position and mask.
-constexpr int INST_V_OP = 27;    // operation, bits 35-27
+constexpr int INST_V_OP = 27; // operation, bits 35-27
 constexpr word INST_M_OP = 0777;
-constexpr int INST_V_AC = 23;    // accumulator, bits 26-23
+constexpr int INST_V_AC = 23; // accumulator, bits 26-23
 constexpr word INST_M_AC = 017;
-constexpr int INST_V_IND = 22;   // indirect bit
-constexpr int INST_V_XR = 18;    // index register, bits 21-18
+constexpr int INST_V_IND = 22; // indirect bit
+constexpr int INST_V_XR = 18;  // index register, bits 21-18
 constexpr word INST_M_XR = 017;
 constexpr word INST_M_Y = 0777777; // address, bits 17-0
-constexpr int INST_V_DEV = 24;   // device, bits 32-26, typed as four times the field
+constexpr int INST_V_DEV = 24;     // device, bits 32-26, typed as four times the field
 constexpr word INST_M_DEV = 0774;
-constexpr int INST_V_IOP = 23;   // input-output operation, bits 25-23
+constexpr int INST_V_IOP = 23; // input-output operation, bits 25-23
 constexpr word INST_M_IOP = 07;
-constexpr word OP_IO = 0700;     // operations 700-777 are input-output instructions
+constexpr word OP_IO = 0700; // operations 700-777 are input-output instructions
 
 // Names of operations 000-677; the undefined ones are UUOnn and XXnnn.
+// clang-format off
 constexpr std::array<const char *, 0700> mnemonics = {
 	"UUO00", "UUO01", "UUO02", "UUO03", "UUO04", "UUO05", "UUO06", "UUO07", // 000
 	"UUO10", "UUO11", "UUO12", "UUO13", "UUO14", "UUO15", "UUO16", "UUO17", // 010
@@ -79,10 +80,11 @@ constexpr std::array<const char *, 0700> mnemonics = {
 	"TRO", "TLO", "TROE", "TLOE", "TROA", "TLOA", "TRON", "TLON", // 660
 	"TDO", "TSO", "TDOE", "TSOE", "TDOA", "TSOA", "TDON", "TSON", // 670
 };
+// clang-format on
 
 // Names of the eight input-output operations.
 constexpr std::array<const char *, 8> iomnemonics = {
-	"BLKI", "DATAI", "BLKO", "DATAO", "CONO", "CONI", "CONSZ", "CONSO",
+        "BLKI", "DATAI", "BLKO", "DATAO", "CONO", "CONI", "CONSZ", "CONSO",
 };
 
 static char s[100]; // the text of the last word, overwritten by every call
@@ -97,9 +99,10 @@ const char *disasm(word w)
 	int n;
 	if ((op & OP_IO) == OP_IO)
 		n = snprintf(s, sizeof s, "%s %o,", iomnemonics[w >> INST_V_IOP & INST_M_IOP],
-			     unsigned(w >> INST_V_DEV & INST_M_DEV));
+		             unsigned(w >> INST_V_DEV & INST_M_DEV));
 	else
-		n = snprintf(s, sizeof s, "%s %o,", mnemonics[op], unsigned(w >> INST_V_AC & INST_M_AC));
+		n = snprintf(s, sizeof s, "%s %o,", mnemonics[op],
+		             unsigned(w >> INST_V_AC & INST_M_AC));
 	if (w >> INST_V_IND & 1)
 		s[n++] = '@';
 	n += snprintf(s + n, sizeof s - n, "%o", unsigned(w & INST_M_Y));

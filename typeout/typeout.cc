@@ -5,14 +5,14 @@
 #include "typeout/typeout.h"
 
 // The RADIX-50 character set, in code order 0-047.
-constexpr std::array<char, 050> rad50tab = {
-	' ', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C',
-	'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q',
-	'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '.', '$', '%'};
+constexpr std::array<char, 050> rad50tab = {' ', '0', '1', '2', '3', '4', '5', '6', '7', '8',
+                                            '9', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I',
+                                            'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S',
+                                            'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '.', '$', '%'};
 
 constexpr int ESC = 033; // delimits the text notations; tyo shows it as "$"
 
-constexpr int R50_V_CODE = 32;     // RADIX-50 code bits, 35-32
+constexpr int R50_V_CODE = 32; // RADIX-50 code bits, 35-32
 constexpr word R50_M_CODE = 017;
 
 static char symbol[7]; // the RADIX-50 symbol being typed
