@@ -1,4 +1,5 @@
 # The commands people type; CMake does the building underneath.
+MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 HOSTPKGS := cmake g++ make libgtest-dev

@@ -1,6 +1,4 @@
 // Instruction typeout: the PDP-6 operation names and the symbolic form of a word.
-#include <stdio.h>
-
 #include <array>
 
 #include "typeout/typeout.h"
@@ -89,25 +87,43 @@ constexpr std::array<const char *, 8> iomnemonics = {
 
 static char s[100]; // the text of the last word, overwritten by every call
 
+// Append v in octal without leading zeros; stdio's formatting would cost more than the
+// terminal write of a whole word.
+static char *putoct(char *p, word v)
+{
+	char d[22];
+	int n = 0;
+	do {
+		d[n++] = char('0' + (v & 07));
+		v >>= 3;
+	} while (v);
+	while (n)
+		*p++ = d[--n];
+	return p;
+}
+
 const char *disasm(word w)
 {
+	char *p = s;
 	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
 	if (op == 0) {
-		snprintf(s, sizeof s, "%llo", (unsigned long long)w);
+		*putoct(p, w) = 0;
 		return s;
 	}
-	int n;
-	if ((op & OP_IO) == OP_IO)
-		n = snprintf(s, sizeof s, "%s %o,", iomnemonics[w >> INST_V_IOP & INST_M_IOP],
-		             unsigned(w >> INST_V_DEV & INST_M_DEV));
-	else
-		n = snprintf(s, sizeof s, "%s %o,", mnemonics[op],
-		             unsigned(w >> INST_V_AC & INST_M_AC));
+	bool io = (op & OP_IO) == OP_IO;
+	for (const char *m = io ? iomnemonics[w >> INST_V_IOP & INST_M_IOP] : mnemonics[op]; *m;)
+		*p++ = *m++;
+	*p++ = ' ';
+	p = putoct(p, io ? w >> INST_V_DEV & INST_M_DEV : w >> INST_V_AC & INST_M_AC);
+	*p++ = ',';
 	if (w >> INST_V_IND & 1)
-		s[n++] = '@';
-	n += snprintf(s + n, sizeof s - n, "%o", unsigned(w & INST_M_Y));
-	unsigned x = unsigned(w >> INST_V_XR & INST_M_XR);
-	if (x)
-		snprintf(s + n, sizeof s - n, "(%o)", x);
+		*p++ = '@';
+	p = putoct(p, w & INST_M_Y);
+	if (word x = w >> INST_V_XR & INST_M_XR) {
+		*p++ = '(';
+		p = putoct(p, x);
+		*p++ = ')';
+	}
+	*p = 0;
 	return s;
 }
