@@ -6,8 +6,6 @@ unsigned char ch;     // the key being acted on; ins stores it
 unsigned char erasec; // VERASE of the settings found at start
 unsigned char killc;  // VKILL of the same settings
 
-constexpr int CTRL_Z = 032; // ends the console
-
 // Blank, "%", ".", digits and letters go into the argument line.
 static bool argkey(unsigned char c)
 {

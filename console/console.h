@@ -12,6 +12,7 @@ constexpr word PBAD = ~word{0};
 constexpr word PNONE = ~word{1};
 
 constexpr word WORD_M = 0777777777777; // 36 bits
+constexpr int CTRL_Z = 032;            // the key that ends the console
 constexpr int NBUF = 200;              // the argument line's count wraps here
 
 // Settings no command changes.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "sim/sim6.h"
 
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
@@ -20,13 +21,7 @@
 constexpr unsigned char HDR = 0377;
 constexpr size_t REC = 11;
 
-// The simulation's image: the words of core, then the LED register, then the switches.
-constexpr size_t IMG_LED = ADR_CORE + 1;
-constexpr size_t IMG_SW = ADR_CORE + 2;
-constexpr size_t IMG_N = ADR_CORE + 3;
 constexpr long NONE = -1; // no word may change
-
-constexpr int CTRL_Z = 032;
 
 // The machine a plain key stream meets: a program, awkward words, and the switches.
 constexpr std::array<std::pair<uint32_t, uint64_t>, 14> plain = {{

@@ -14,13 +14,10 @@
 #include <utility>
 
 #include "bridge/real6.h"
+#include "sim/sim6.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
-// The image: the words of core, then the LED register, then the switch register.
-constexpr size_t IMG_LED = ADR_CORE + 1;
-constexpr size_t IMG_SW = ADR_CORE + 2;
-constexpr size_t IMG_N = ADR_CORE + 3;
 constexpr off_t IMG_BYTES = IMG_N * sizeof(uint64_t);
 
 // The demo machine: a loop that sends words to the teletype, and text.

@@ -1,0 +1,10 @@
+// The simulated machine's image: where core, the LED register and the switch register lie in it.
+#pragma once
+
+#include <cstddef>
+
+#include "bridge/real6.h"
+
+constexpr size_t IMG_LED = ADR_CORE + 1; // the LED register, after the words of core
+constexpr size_t IMG_SW = ADR_CORE + 2;  // the switch register
+constexpr size_t IMG_N = ADR_CORE + 3;   // 64-bit words in the image
