@@ -1,7 +1,9 @@
 // The board: the bridge windows mapped from "/dev/mem" and single volatile register accesses.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +18,10 @@ constexpr size_t HPS_SPAN = 0x4000000;
 constexpr uint32_t LW_OFF = 0x3200000; // the lightweight bridge, at 0xFF200000
 constexpr off_t H2F_BASE = 0xC0000000; // the HPS-to-FPGA bridge
 constexpr size_t H2F_SPAN = 0x100000;
+
+// The machine as its kernel knows it: NUL-separated names, the most specific first.
+constexpr const char *DT_COMPAT = "/proc/device-tree/compatible";
+constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // the board's
 
 static int memfd;          // "/dev/mem"
 static void *virtual_base; // the peripheral region
@@ -42,8 +48,63 @@ volatile void *getH2Faddr(uint32_t offset) { return (volatile char *)h2f_base + 
 	exit(1);
 }
 
+// Exits unless this is a Cyclone V SoC: on any other machine, a PC whose binfmt runs ARM programs
+// through an emulator included, the windows are someone else's memory.
+static void socfpga()
+{
+	char dt[1024];
+	ssize_t n = 0, r = 0;
+	int fd = open(DT_COMPAT, O_RDONLY);
+	if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+		fprintf(stderr, "ERROR: no %s: not a Cyclone V SoC\n", DT_COMPAT);
+		exit(1);
+	}
+	while (fd >= 0 && n < ssize_t(sizeof dt - 1) &&
+	       ((r = read(fd, dt + n, sizeof dt - 1 - n)) > 0 || (r < 0 && errno == EINTR)))
+		n += r > 0 ? r : 0;
+	if (fd < 0 || r < 0) {
+		fprintf(stderr, "ERROR: %s: %s: cannot tell that this is a Cyclone V SoC\n",
+		        DT_COMPAT, strerror(errno));
+		exit(1);
+	}
+	close(fd);
+	dt[n] = 0;
+	for (ssize_t i = 0; i < n; i += strlen(dt + i) + 1)
+		for (const char *s : SOCFPGA)
+			if (strcmp(dt + i, s) == 0)
+				return;
+	// The names on one line: quoted, comma-separated, anything unprintable as '?'.
+	char says[256];
+	size_t k = 0;
+	bool in = false; // inside a name
+	ssize_t i = 0;
+	for (; i < n && k < sizeof says - 12; i++) {
+		if (dt[i] == 0) {
+			if (in)
+				says[k++] = '"';
+			in = false;
+			continue;
+		}
+		if (!in && k > 0)
+			says[k++] = ',', says[k++] = ' ';
+		if (!in)
+			says[k++] = '"';
+		in = true;
+		says[k++] = dt[i] >= ' ' && dt[i] < 0177 ? dt[i] : '?';
+	}
+	if (in)
+		says[k++] = '"';
+	if (i < n)
+		memcpy(says + k, "...", 3), k += 3;
+	says[k] = 0;
+	fprintf(stderr, "ERROR: %s says %s: not a Cyclone V SoC\n", DT_COMPAT,
+	        k ? says : "nothing");
+	exit(1);
+}
+
 void init6()
 {
+	socfpga();
 	memfd = open("/dev/mem", O_RDWR | O_SYNC);
 	if (memfd < 0)
 		fail("ERROR: could not open /dev/mem...\n");

@@ -25,6 +25,11 @@ constexpr off_t PHYS = 1LL << 32; // the sparse file covers all 4 GiB
 
 static const std::string armdir = CON6_ARMDIR;
 
+// Where the kernel names the machine, and what a DE10-Nano's says.
+static const std::string DT = "/proc/device-tree/compatible";
+static const std::string DE10 =
+        std::string("terasic,de10-nano\0altr,socfpga-cyclone5\0altr,socfpga\0", 54);
+
 // qemu-arm on PATH, or "" when it is not installed.
 static std::string qemu()
 {
@@ -76,10 +81,14 @@ static ptyresult emulate(const std::string &root, const std::string &prog,
 	return ptyrun(o, keys);
 }
 
-// What the probe says "/dev/mem" is under ROOT: device, inode and, for a file, the registers.
-static std::string probe(const std::string &root)
+// What the probe says "/dev/mem" (or path) is under ROOT: device, inode and, for "/dev/mem" a
+// file, the registers.
+static std::string probe(const std::string &root, const std::string &path = "")
 {
-	ptyresult r = emulate(root, armdir + "/memprobe", {}, stdin_kind::null);
+	std::vector<std::string> args;
+	if (!path.empty())
+		args.push_back(path);
+	ptyresult r = emulate(root, armdir + "/memprobe", {}, stdin_kind::null, {}, args);
 	return r.status == 0 ? r.out : "probe failed: " + r.err + r.why;
 }
 
@@ -100,11 +109,12 @@ static bool sameinode(const std::string &seen, const std::string &f)
 	       d == st.st_dev && i == st.st_ino;
 }
 
-// A ROOT of our own, with ROOT/dev ready for whatever the case puts at ROOT/dev/mem.
+// A ROOT of our own, with ROOT/dev ready for whatever the case puts at ROOT/dev/mem, and a
+// board's device tree unless the case puts another.
 class board : public ::testing::Test
 {
       protected:
-	std::string root, mem;
+	std::string root, mem, dt;
 
 	void SetUp() override
 	{
@@ -116,7 +126,11 @@ class board : public ::testing::Test
 		ASSERT_NE(mkdtemp(t), nullptr) << strerror(errno);
 		root = t;
 		mem = root + "/dev/mem";
+		dt = root + DT;
 		ASSERT_EQ(mkdir((root + "/dev").c_str(), 0755), 0) << strerror(errno);
+		for (const char *d : {"/proc", "/proc/device-tree"})
+			ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0) << strerror(errno);
+		setdt(DE10);
 	}
 
 	void TearDown() override
@@ -124,8 +138,18 @@ class board : public ::testing::Test
 		if (root.empty())
 			return;
 		rmmem();
-		rmdir((root + "/dev").c_str());
-		rmdir(root.c_str());
+		unlink(dt.c_str());
+		for (const char *d : {"/dev", "/proc/device-tree", "/proc", ""})
+			rmdir((root + d).c_str());
+	}
+
+	// ROOT's device tree names the machine so.
+	void setdt(const std::string &names)
+	{
+		FILE *f = fopen(dt.c_str(), "w");
+		ASSERT_NE(f, nullptr) << strerror(errno);
+		fwrite(names.data(), 1, names.size(), f);
+		fclose(f);
 	}
 
 	void rmmem()
@@ -173,6 +197,14 @@ class board : public ::testing::Test
 		if (!sameinode(seen, mem)) {
 			ADD_FAILURE() << "refusing to start con6: the emulator's /dev/mem is "
 			              << seen << ", not " << inode(mem);
+			return {};
+		}
+		// The device tree the program reads is ROOT's, or, with none there, none at all.
+		seen = probe(root, DT);
+		if (access(dt.c_str(), F_OK) == 0 ? !sameinode(seen, dt)
+		                                  : seen.find("probe failed") != 0) {
+			ADD_FAILURE() << "the emulator's " << DT << " is " << seen << ", not "
+			              << inode(dt);
 			return {};
 		}
 		return emulate(root, armdir + "/con6", {keys}, stdin_kind::term, opts, args);
@@ -291,9 +323,9 @@ TEST_F(board, RegistersAtTheirPhysicalAddresses)
 	}
 }
 
-// The system calls on "/dev/mem", from qemu-arm's log: the only file opened, read-write,
-// synchronous, with 64-bit offsets; the two windows; at exit the peripheral window alone unmapped.
-// Arguments change nothing.
+// The system calls on "/dev/mem", from qemu-arm's log: after the device tree, read and closed,
+// the only file opened, read-write, synchronous, with 64-bit offsets; the two windows; at exit the
+// peripheral window alone unmapped. Arguments change nothing.
 TEST_F(board, DevMemCalls)
 {
 	makefile();
@@ -318,10 +350,12 @@ TEST_F(board, DevMemCalls)
 	auto result = [&](size_t i) {
 		return i < calls.size() ? calls[i].substr(calls[i].rfind(" = ") + 3) : "?";
 	};
-	std::string fd = result(0), core = result(1), h2f = result(2);
+	std::string dtfd = result(0), fd = result(2), core = result(3), h2f = result(4);
 	EXPECT_EQ(
 	        calls,
 	        (std::vector<std::string>{
+	                "openat(AT_FDCWD,\"" + DT + "\",O_RDONLY|O_LARGEFILE) = " + dtfd,
+	                "close(" + dtfd + ") = 0",
 	                "openat(AT_FDCWD,\"/dev/mem\",O_RDWR|O_LARGEFILE|O_DSYNC|__O_SYNC) = " + fd,
 	                "mmap2(NULL,67108864,PROT_READ|PROT_WRITE,MAP_SHARED," + fd +
 	                        ",0xfc000) = " + core,
@@ -330,4 +364,71 @@ TEST_F(board, DevMemCalls)
 	                "munmap(" + core + ",67108864) = 0",
 	                "close(" + fd + ") = 0",
 	        }));
+}
+
+// The guard: only a Cyclone V SoC's device tree lets con6 go on. Refused, it says what the tree
+// says, exits 1, leaves the terminal alone and never opens "/dev/mem", whatever keys wait.
+TEST_F(board, OnlyOnACycloneVSoC)
+{
+	struct row {
+		const char *name;
+		bool none; // no device tree at all
+		std::string names;
+		std::string err; // "" when it goes on
+	};
+	const row rows[] = {
+	        {"a DE10-Nano", false, DE10, ""},
+	        {"the Cyclone V alone", false, std::string("altr,socfpga-cyclone5\0", 22), ""},
+	        {"the family alone", false, std::string("altr,socfpga\0", 13), ""},
+	        {"no device tree, as on a PC", true, "",
+	         "ERROR: no /proc/device-tree/compatible: not a Cyclone V SoC\n"},
+	        {"qemu's virt machine", false, std::string("linux,dummy-virt\0", 17),
+	         "ERROR: /proc/device-tree/compatible says \"linux,dummy-virt\": not a Cyclone V "
+	         "SoC\n"},
+	        {"another board", false, std::string("raspberrypi,4-model-b\0brcm,bcm2711\0", 35),
+	         "ERROR: /proc/device-tree/compatible says \"raspberrypi,4-model-b\", "
+	         "\"brcm,bcm2711\": not a Cyclone V SoC\n"},
+	        {"near misses, a control character, no final NUL", false,
+	         std::string("altr,socfpga-cyclone5x\0\0xaltr,socfpga\0altr\001socfpga", 50),
+	         "ERROR: /proc/device-tree/compatible says \"altr,socfpga-cyclone5x\", "
+	         "\"xaltr,socfpga\", \"altr?socfpga\": not a Cyclone V SoC\n"},
+	        {"an empty tree", false, "",
+	         "ERROR: /proc/device-tree/compatible says nothing: not a Cyclone V SoC\n"},
+	        {"names too long for one line, cut", false, std::string(300, 'x'),
+	         ("ERROR: /proc/device-tree/compatible says \"" + std::string(243, 'x') +
+	          "\"...: not a Cyclone V SoC\n")},
+	};
+	ASSERT_NE(access(DT.c_str(), F_OK), 0)
+	        << "this host has a device tree of its own, which the emulator would read";
+	const uint32_t mark = 0xDEADBEEF;
+	for (const row &c : rows) {
+		SCOPED_TRACE(c.name);
+		if (c.none)
+			unlink(dt.c_str());
+		else
+			setdt(c.names);
+		makefile();
+		put(MEMIF, mark);
+		put(SW, 0777);
+		std::string log = root + "/strace";
+		ptyresult r = con6("1000001[1234/5\r\032", {"-strace", "-D", log});
+		bool go = c.err.empty();
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(show(r.out), show(go ? "1000001[   777   1234/   0   5\r\n\r\r\n" : ""));
+		EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == (go ? 0 : 1))
+		        << r.status;
+		EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+		EXPECT_EQ(get(MEMIF), go ? 01234u : mark);
+		std::string opens; // the files the program asked for, in order
+		if (FILE *f = fopen(log.c_str(), "r")) {
+			char line[4096];
+			while (fgets(line, sizeof line, f))
+				if (const char *o = strstr(line, "openat(AT_FDCWD,\""))
+					opens += std::string(o + 17, strcspn(o + 17, "\"")) + " ";
+			fclose(f);
+		}
+		unlink(log.c_str());
+		EXPECT_EQ(opens, go ? DT + " /dev/mem " : DT + " ");
+		unlink(mem.c_str());
+	}
 }

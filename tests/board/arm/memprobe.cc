@@ -1,4 +1,4 @@
-// What "/dev/mem" is to a program under the emulator, found without ever opening a device.
+// What a path, "/dev/mem" first of all, is to a program under the emulator, never opening a device.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -6,20 +6,22 @@
 
 #include <cstdint>
 
-// Prints the device and inode behind "/dev/mem" and, for a plain file only, the 16 bytes of the
-// memory interface's registers, so the test can tell the file it made from the host's memory.
-int main()
+// Prints the device and inode behind "/dev/mem" (or the file named) and, for a plain "/dev/mem"
+// only, the 16 bytes of the memory interface's registers, so the test can tell the file it made
+// from the host's memory.
+int main(int argc, char *argv[])
 {
+	const char *f = argc > 1 ? argv[1] : "/dev/mem";
 	// O_PATH reaches the inode without calling any driver's open.
-	int fd = open("/dev/mem", O_PATH);
+	int fd = open(f, O_PATH);
 	struct stat st;
 	if (fd < 0 || fstat(fd, &st) < 0) {
-		perror("/dev/mem");
+		perror(f);
 		return 1;
 	}
 	close(fd);
 	printf("%llu %llu", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
-	if (S_ISREG(st.st_mode)) {
+	if (argc == 1 && S_ISREG(st.st_mode)) {
 		uint8_t b[16];
 		fd = open("/dev/mem", O_RDONLY);
 		if (fd < 0 || pread(fd, b, sizeof b, 0xFF210000) != sizeof b) {
