@@ -34,12 +34,21 @@ $(ARM)/con6: armdeps
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(ARM) -j $(JOBS)
 
+# The guest the kernel tests boot: qemu-system-arm, and Debian's armhf kernel and static busybox,
+# fetched once into $(ARM)/guest through an apt state of its own (tools/guest).
+GUESTPKGS := qemu-system-arm cpio
+.PHONY: guest
+guest: armdeps
+	@tools/deps $(GUESTPKGS)
+	@tools/guest $(ARM)/guest
+
 deb: $(ARM)/con6
 	@cd $(ARM) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(ARM)/con6_*_armhf.deb
 
 # The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer.
 $(ASAN)/con6-sim: deps
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN)" >/dev/null
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN)" \
+		-DCON6_KERNEL=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 # The fuzz target: clang's libFuzzer with the same sanitizers. make fuzz FUZZTIME=seconds
@@ -72,7 +81,7 @@ bench: $(BUILD)/con6-sim benchdeps
 run: $(BUILD)/con6-sim
 	@$(BUILD)/con6-sim
 
-test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
+test: $(BUILD)/con6-sim $(ARM)/con6 guest $(ASAN)/con6-sim $(FUZZ)/fuzz6
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)

@@ -1,0 +1,252 @@
+// The board's programs on Debian's own ARM kernel under qemu-system-arm, on its real /dev/mem.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static const std::string armdir = CON6_ARMDIR;
+static const std::string guest = CON6_ARMDIR "/guest";  // the kernel and busybox (tools/guest)
+static const std::string scripts = CON6_KERNEL_SCRIPTS; // init and the scenarios
+
+// The board's programs put into the guest's /bin, from the board's build.
+static const char *const progs[] = {"con6"};
+
+// One boot: the guest's memory and kernel arguments, and the scenarios it runs in order.
+struct boot {
+	const char *name;
+	const char *mem;       // qemu's -m
+	const char *args;      // added to the kernel's command line
+	const char *scenarios; // s_NAME functions of scenarios.sh, comma-separated
+};
+
+// mem=1G keeps 0xC0000000-0xFFFFFFFF out of the kernel's RAM, so the windows are plain memory;
+// without it 3G of RAM covers them; with 1G nothing is there.
+static const boot boots[] = {
+        {"WindowsPlainMemory", "3G", "mem=1G", "guard,session"},
+        {"WindowsInRam", "3G", "", "strict"},
+        {"NothingAtTheWindows", "1G", "", "buserr"},
+};
+
+static long long now()
+{
+	struct timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// The program on PATH, or "".
+static std::string which(const std::string &prog)
+{
+	const char *path = getenv("PATH");
+	std::string dirs = path ? path : "/usr/bin:/bin";
+	for (size_t i = 0, j; i <= dirs.size(); i = j + 1) {
+		j = dirs.find(':', i);
+		if (j == std::string::npos)
+			j = dirs.size();
+		std::string f = dirs.substr(i, j - i) + "/" + prog;
+		if (access(f.c_str(), X_OK) == 0)
+			return f;
+	}
+	return "";
+}
+
+static std::string quote(const std::string &s) { return "'" + s + "'"; }
+
+// Bytes from pairs of hex digits; "" if there are none or one is not hex.
+static std::string unhex(const std::string &h)
+{
+	std::string b;
+	for (size_t i = 0; i + 1 < h.size(); i += 2) {
+		char d[3] = {h[i], h[i + 1], 0};
+		char *end;
+		long v = strtol(d, &end, 16);
+		if (*end)
+			return "";
+		b += char(v);
+	}
+	return b;
+}
+
+// The serial log for a failure message: kernel lines and markers, carriage returns dropped.
+static std::string clean(const std::string &s)
+{
+	std::string r;
+	for (char c : s)
+		if (c != '\r')
+			r += c;
+	return r;
+}
+
+static void PrintTo(const boot &b, std::ostream *os) { *os << b.name; }
+
+class kernel : public ::testing::TestWithParam<boot>
+{
+      protected:
+	std::string dir; // the initramfs's tree and the initramfs itself
+
+	void SetUp() override
+	{
+		ASSERT_FALSE(which("qemu-system-arm").empty())
+		        << "qemu-system-arm not found: install qemu-system-arm (make guest does)";
+		ASSERT_FALSE(which("cpio").empty())
+		        << "cpio not found: install cpio (make guest does)";
+		for (const char *f : {"/vmlinuz", "/busybox"}) {
+			ASSERT_EQ(access((guest + f).c_str(), R_OK), 0)
+			        << guest << f << " is missing: run make guest";
+		}
+		for (const char *p : progs) {
+			ASSERT_EQ(access((armdir + "/" + p).c_str(), X_OK), 0)
+			        << armdir << "/" << p << " is missing: run make board";
+		}
+		char t[] = "/tmp/con6-kernel-XXXXXX";
+		ASSERT_NE(mkdtemp(t), nullptr) << strerror(errno);
+		dir = t;
+	}
+
+	void TearDown() override
+	{
+		if (!dir.empty()) {
+			ASSERT_EQ(system(("rm -rf " + quote(dir)).c_str()), 0);
+		}
+	}
+
+	// The initramfs: busybox, the board's programs, init and the scenarios, all owned by root.
+	std::string initramfs()
+	{
+		std::string root = dir + "/root", cmd = "set -e; mkdir -p";
+		for (const char *d : {"/bin", "/dev", "/proc", "/sys", "/tmp"})
+			cmd += " " + quote(root + d);
+		cmd += "; cp " + quote(guest + "/busybox") + " " + quote(root + "/bin/busybox");
+		for (const char *p : progs)
+			cmd += "; cp " + quote(armdir + "/" + p) + " " + quote(root + "/bin/" + p);
+		cmd += "; cp " + quote(scripts + "/init") + " " + quote(scripts + "/scenarios.sh") +
+		       " " + quote(root) + "; chmod 755 " + quote(root + "/init");
+		cmd += "; cd " + quote(root) +
+		       "; find . | cpio -o -H newc -R 0:0 --quiet >../initrd";
+		EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+		return dir + "/initrd";
+	}
+};
+
+// Boots the guest, types the keys it asks for on its serial line, and collects what the
+// scenarios report.
+TEST_P(kernel, Boot)
+{
+	const boot &b = GetParam();
+	std::string initrd = initramfs();
+	std::string append = std::string("console=ttyAMA0 quiet cryptomgr.notests panic=-1 ") +
+	                     b.args + " con6.run=" + b.scenarios;
+	std::vector<std::string> argv = {which("qemu-system-arm"),
+	                                 "-M",
+	                                 "virt,highmem=off",
+	                                 "-m",
+	                                 b.mem,
+	                                 "-display",
+	                                 "none",
+	                                 "-serial",
+	                                 "stdio",
+	                                 "-monitor",
+	                                 "none",
+	                                 "-no-reboot",
+	                                 "-nic",
+	                                 "none",
+	                                 "-kernel",
+	                                 guest + "/vmlinuz",
+	                                 "-initrd",
+	                                 initrd,
+	                                 "-append",
+	                                 append};
+	int in[2], out[2];
+	ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+	ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+	long long start = now();
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0) << strerror(errno);
+	if (pid == 0) {
+		dup2(in[0], 0);
+		dup2(out[1], 1);
+		dup2(out[1], 2);
+		std::vector<char *> a;
+		for (std::string &s : argv)
+			a.push_back(s.data());
+		a.push_back(nullptr);
+		execv(a[0], a.data());
+		_exit(127);
+	}
+	close(in[0]);
+	close(out[1]);
+	signal(SIGPIPE, SIG_IGN);
+
+	// Until qemu ends, at power-off or a panic: the log, and keys typed as they are asked for.
+	const long long limit = 120000;
+	std::string log;
+	size_t asked = 0; // the log before this has been searched for requests
+	bool hung = false;
+	for (;;) {
+		long long left = start + limit - now();
+		if (left <= 0) {
+			hung = true;
+			kill(pid, SIGKILL);
+			break;
+		}
+		struct pollfd f = {out[0], POLLIN, 0};
+		poll(&f, 1, int(left));
+		char buf[4096];
+		ssize_t n = read(out[0], buf, sizeof buf);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		log.append(buf, size_t(n));
+		for (size_t k; (k = log.find("@@keys ", asked)) != std::string::npos;) {
+			size_t e = log.find("@@", k + 7);
+			if (e == std::string::npos)
+				break;
+			std::string keys = unhex(log.substr(k + 7, e - k - 7));
+			EXPECT_FALSE(keys.empty())
+			        << "a request for no keys: " << log.substr(k, e - k);
+			EXPECT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
+			asked = e + 2;
+		}
+	}
+	close(in[1]);
+	close(out[0]);
+	int st;
+	waitpid(pid, &st, 0);
+	double secs = (now() - start) / 1000.0;
+	printf("boot %s: %.1f s\n", b.name, secs);
+	RecordProperty("seconds", std::to_string(secs));
+
+	log = clean(log);
+	std::string wrong; // one line for each thing gone wrong
+	if (hung)
+		wrong += "no power-off within " + std::to_string(limit / 1000) + " s\n";
+	else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+		wrong += "qemu: wait status " + std::to_string(st) + "\n";
+	if (log.find("@@done") == std::string::npos)
+		wrong += "the guest did not finish\n";
+	std::string list = std::string(b.scenarios) + ",";
+	for (size_t i = 0, j; (j = list.find(',', i)) != std::string::npos; i = j + 1) {
+		std::string s = list.substr(i, j - i);
+		if (log.find("@@ok " + s + "\n") == std::string::npos)
+			wrong += "scenario " + s + " did not pass\n";
+	}
+	EXPECT_EQ(wrong, "") << "the guest's serial console:\n" << log;
+	if (getenv("CON6_GUESTLOG")) // to see what a scenario saw when it passes
+		printf("%s", log.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(, kernel, ::testing::ValuesIn(boots),
+                         [](const ::testing::TestParamInfo<boot> &i) { return i.param.name; });

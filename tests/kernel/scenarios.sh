@@ -1,0 +1,201 @@
+# The scenarios the guest runs on its real /dev/mem, and the helpers they share (sourced by init).
+# A scenario is a function s_NAME; the host names it in a boot's list. It reports through the
+# serial console: "@@ok NAME", or one "@@FAIL NAME: ..." line per check that went wrong. The host
+# types the keys that a session asks for ("@@keys HEX@@") once the program is in raw mode.
+
+TTY=/dev/ttyAMA0 # the guest's serial terminal, the host's pipe at its other end
+
+# The registers, by physical address, as the board test knows them.
+MEMIF=0xFF210000 # address; right half at +4, left half at +8
+RH=0xFF210004
+LH=0xFF210008
+LED=0xFF210040
+SW=0xFF210080
+
+# A bus error today: the console is killed by SIGBUS (status 128+7), says nothing and leaves the
+# terminal raw. The bus-error work changes these: its message, exit status 1, the terminal restored.
+BUSERR_RC=135
+BUSERR_OUT='1234/'
+BUSERR_ERR=''
+BUSERR_TTY=raw # or restored
+
+run() {
+	scen=$1
+	failed=0
+	if type "s_$1" >/dev/null 2>&1; then
+		"s_$1"
+	else
+		fail "no such scenario"
+	fi
+	[ $failed = 0 ] && echo "@@ok $1"
+}
+
+fail() {
+	echo "@@FAIL $scen: $*"
+	failed=1
+}
+
+# expect WHAT GOT WANT
+expect() {
+	[ "$2" = "$3" ] || fail "$1: got '$2', want '$3'"
+}
+
+# The bytes of a printf format, in hex.
+hex() {
+	printf "$1" | hexdump -v -e '/1 "%02x"'
+}
+
+# A register as devmem shows it, and a value as devmem would show it.
+reg() {
+	devmem "$1" 32
+}
+
+word() {
+	printf '0x%08X' "$1"
+}
+
+alive() {
+	[ -e /proc/$1/stat ] && ! grep -q '^[0-9]* ([^)]*) Z' /proc/$1/stat 2>/dev/null
+}
+
+# The board's names over the guest's own (a virt machine's), as the kernel of a DE10-Nano has them.
+board_dt() {
+	grep -q ' /proc/device-tree/compatible \| /sys/firmware/devicetree/base/compatible ' /proc/mounts && return
+	printf 'terasic,de10-nano\0altr,socfpga-cyclone5\0altr,socfpga\0' >/tmp/compatible
+	mount --bind /tmp/compatible /proc/device-tree/compatible || fail "cannot bind the board's names"
+}
+
+# Where the kernel's RAM ends, from /proc/iomem: the windows at 0xC0000000 and 0xFC000000 lie in
+# it or not.
+ram() {
+	grep ' : System RAM$' /proc/iomem | sed 's/ .*//'
+}
+
+# session KEYS [PROGRAM ARGS...]: the program (con6 by default) on the serial terminal, its standard
+# output and error to files; once it has the terminal in raw mode the host types KEYS (a printf
+# format). Sets rc, out (hex), err, before and after (stty -g) and during (stty -a while raw, empty
+# if the program never set it).
+session() {
+	keys=$1
+	shift
+	[ $# = 0 ] && set -- con6
+	before=$(stty -g <$TTY)
+	"$@" <$TTY >/tmp/out 2>/tmp/err &
+	pid=$!
+	during=
+	n=0
+	while alive $pid && [ $n -lt 200 ]; do
+		if [ "$(stty -g <$TTY)" != "$before" ]; then
+			during=$(stty -a <$TTY 2>/dev/null | tr '\n' ' ')
+			echo "@@keys $(hex "$keys")@@"
+			break
+		fi
+		usleep 50000
+		n=$((n + 1))
+	done
+	n=0
+	while alive $pid && [ $n -lt 400 ]; do
+		usleep 50000
+		n=$((n + 1))
+	done
+	alive $pid && { fail "$1 still running after 20 s: killed"; kill -9 $pid; }
+	wait $pid
+	rc=$?
+	after=$(stty -g <$TTY)
+	out=$(hexdump -v -e '/1 "%02x"' /tmp/out)
+	err=$(cat /tmp/err)
+}
+
+# The terminal as it was, and raw while the program ran: no line editing, echo, signals or
+# output processing.
+expect_raw_and_back() {
+	expect "settings after" "$after" "$before"
+	for f in -icanon -echo -isig -opost -icrnl -ixon; do
+		case " $during " in
+		*" $f "*) ;;
+		*) fail "not raw while it ran: no $f in '$during'" ;;
+		esac
+	done
+}
+
+# The guest's own device tree, a virt machine's: refused before "/dev/mem" is opened. "/dev/mem" is
+# a FIFO meanwhile, and a reader blocked in opening it would wake at anyone's open.
+s_guard() {
+	expect "the guest's names" "$(hexdump -v -e '/1 "%02x"' /proc/device-tree/compatible)" \
+		"$(hex 'linux,dummy-virt\0')"
+	devmem $MEMIF 32 0xDEADBEEF
+	rm /dev/mem
+	mkfifo /dev/mem
+	rm -f /tmp/opened
+	(exec 3</dev/mem && echo opened >/tmp/opened) &
+	watcher=$!
+	session '1234/5\r\032'
+	usleep 500000
+	[ -e /tmp/opened ] && fail "/dev/mem was opened"
+	# The watcher does see an open, within that time.
+	exec 4<>/dev/mem
+	usleep 500000
+	exec 4<&-
+	[ -e /tmp/opened ] || fail "the watcher saw no open of its own FIFO"
+	kill $watcher 2>/dev/null
+	wait $watcher
+	rm /dev/mem
+	mknod -m 600 /dev/mem c 1 1
+	expect status $rc 1
+	expect stderr "$err" 'ERROR: /proc/device-tree/compatible says "linux,dummy-virt": not a Cyclone V SoC'
+	expect stdout "$out" ''
+	expect "raw mode" "$during" ''
+	expect "settings after" "$after" "$before"
+	expect "memory address register" "$(reg $MEMIF)" 0xDEADBEEF
+}
+
+# The windows plain memory (the RAM ends below them): a session on the serial terminal, with an
+# erase character of its own, deposits into the registers and examines the switches; busybox's
+# devmem reads back what it left.
+s_session() {
+	expect "RAM" "$(ram)" 40000000-7fffffff
+	board_dt
+	for r in $MEMIF $RH $LH $LED; do devmem $r 32 0; done
+	devmem $SW 32 0x89ABCDEF
+	stty erase '^H' <$TTY
+	session '1234/123456765439\b2\r1000000/777777777777\r1000001[\032'
+	expect status $rc 0
+	expect stderr "$err" ''
+	expect stdout "$out" "$(hex '1234/   0   123456765439\b \b2\r\n\r1000000/   0   777777777777\r\n\r1000001[   21152746757   \n')"
+	expect_raw_and_back
+	expect "memory address" "$(reg $MEMIF)" "$(word 01234)"
+	expect "right half" "$(reg $RH)" "$(word 0765432)"
+	expect "left half" "$(reg $LH)" "$(word 0123456)"
+	expect "LEDs" "$(reg $LED)" 0xFFFFFFFF
+	expect "switches" "$(reg $SW)" 0x89ABCDEF
+	stty erase '^?' <$TTY
+}
+
+# The windows in the kernel's RAM: CONFIG_STRICT_DEVMEM refuses the mapping, before raw mode.
+s_strict() {
+	expect "RAM" "$(ram)" 40000000-fffffffe
+	board_dt
+	session '1234/5\r\032'
+	expect status $rc 1
+	expect stderr "$err" 'ERROR: mmap() failed...'
+	expect stdout "$out" ''
+	expect "raw mode" "$during" ''
+	expect "settings after" "$after" "$before"
+}
+
+# Nothing at the windows: they map, and the first access is an external abort, a bus error.
+s_buserr() {
+	expect "RAM" "$(ram)" 40000000-7fffffff
+	board_dt
+	session '1234/'
+	expect status $rc $BUSERR_RC
+	expect stderr "$err" "$BUSERR_ERR"
+	expect stdout "$out" "$(hex "$BUSERR_OUT")"
+	[ -n "$during" ] || fail "never in raw mode"
+	if [ $BUSERR_TTY = restored ]; then
+		expect_raw_and_back
+	else
+		[ "$after" != "$before" ] || fail "the terminal restored, which the console did not do"
+		stty "$before" <$TTY
+	fi
+}
