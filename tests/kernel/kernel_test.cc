@@ -20,7 +20,8 @@ static const std::string armdir = CON6_ARMDIR;
 static const std::string guest = CON6_ARMDIR "/guest";  // the kernel and busybox (tools/guest)
 static const std::string scripts = CON6_KERNEL_SCRIPTS; // init and the scenarios
 
-// The board's programs put into the guest's /bin, from the board's build.
+// The board's programs put into the guest's /bin, from the board's build: each one added here is
+// a command the scenarios can run.
 static const char *const progs[] = {"con6"};
 
 // One boot: the guest's memory and kernel arguments, and the scenarios it runs in order.

@@ -2,6 +2,8 @@
 # A scenario is a function s_NAME; the host names it in a boot's list. It reports through the
 # serial console: "@@ok NAME", or one "@@FAIL NAME: ..." line per check that went wrong. The host
 # types the keys that a session asks for ("@@keys HEX@@") once the program is in raw mode.
+# A new scenario: a function here, its name in a boot's list in kernel_test.cc, and any new
+# program of the board's build in that file's progs.
 
 TTY=/dev/ttyAMA0 # the guest's serial terminal, the host's pipe at its other end
 
