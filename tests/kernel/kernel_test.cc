@@ -149,26 +149,15 @@ TEST_P(kernel, Boot)
 	std::string initrd = initramfs();
 	std::string append = std::string("console=ttyAMA0 quiet cryptomgr.notests panic=-1 ") +
 	                     b.args + " con6.run=" + b.scenarios;
-	std::vector<std::string> argv = {which("qemu-system-arm"),
-	                                 "-M",
-	                                 "virt,highmem=off",
-	                                 "-m",
-	                                 b.mem,
-	                                 "-display",
-	                                 "none",
-	                                 "-serial",
-	                                 "stdio",
-	                                 "-monitor",
-	                                 "none",
-	                                 "-no-reboot",
-	                                 "-nic",
-	                                 "none",
-	                                 "-kernel",
-	                                 guest + "/vmlinuz",
-	                                 "-initrd",
-	                                 initrd,
-	                                 "-append",
-	                                 append};
+	// No network: its ROM file comes only with a recommended package. The serial line is our
+	// pipes, with no monitor on it to take Ctrl-A.
+	std::string flags = "-M virt,highmem=off -display none -serial stdio -monitor none "
+	                    "-no-reboot -nic none ";
+	std::vector<std::string> argv = {which("qemu-system-arm")};
+	for (size_t i = 0, j; (j = flags.find(' ', i)) != std::string::npos; i = j + 1)
+		argv.push_back(flags.substr(i, j - i));
+	argv.insert(argv.end(), {"-m", b.mem, "-kernel", guest + "/vmlinuz", "-initrd", initrd,
+	                         "-append", append});
 	int in[2], out[2];
 	ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
 	ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -203,7 +192,8 @@ TEST_P(kernel, Boot)
 			break;
 		}
 		struct pollfd f = {out[0], POLLIN, 0};
-		poll(&f, 1, int(left));
+		if (poll(&f, 1, int(left)) <= 0)
+			continue;
 		char buf[4096];
 		ssize_t n = read(out[0], buf, sizeof buf);
 		if (n < 0 && errno == EINTR)
