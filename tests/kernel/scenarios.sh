@@ -201,3 +201,19 @@ s_buserr() {
 		stty "$before" <$TTY
 	fi
 }
+
+# The windows plain memory: con6-load of a one-word file lands at the registers and verifies
+# (behind memory the registers read back the last word written, so one word verifies). Listed in
+# the first boot once con6-load is in the board's build and in kernel_test.cc's progs.
+s_load() {
+	expect "RAM" "$(ram)" 40000000-7fffffff
+	board_dt
+	printf '1234/ 123456765432\n' >/tmp/one.txt
+	con6-load /tmp/one.txt </dev/null >/tmp/out 2>/tmp/err
+	expect status $? 0
+	expect stdout "$(cat /tmp/out)" '/tmp/one.txt: octal text, 1 word in 1 block, 1234-1234: loaded and verified'
+	expect stderr "$(cat /tmp/err)" ''
+	expect "memory address" "$(reg $MEMIF)" "$(word 01234)"
+	expect "right half" "$(reg $RH)" "$(word 0765432)"
+	expect "left half" "$(reg $LH)" "$(word 0123456)"
+}
