@@ -30,11 +30,11 @@ extern volatile uint32_t *h2f_lw_led_addr; // LED register
 extern volatile uint32_t *h2f_lw_sw_addr;  // switch register
 
 // What differs between the board and the simulation.
-int opts6(int argc,
-          char *argv[]);   // the machine's leading arguments (the simulation's image): how many
-extern const char lead6[]; // how a usage line names them: "IMAGE " or ""
-void init6();              // map the machine or exit(1)
-void deinit6();            // release it or exit(1)
+// The machine's own leading arguments (the simulation's image): opts6 takes them, says how many.
+int opts6(int argc, char *argv[]);
+extern const char lead6[];                  // how a usage line names them: "IMAGE " or ""
+void init6();                               // map the machine or exit(1)
+void deinit6();                             // release it or exit(1)
 uint32_t ld6(volatile uint32_t *r);         // one 32-bit load of a register
 void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
 void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)

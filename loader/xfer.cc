@@ -1,0 +1,134 @@
+// The loader's and dumper's shared code: arguments, messages, and the words through examine and
+// deposit.
+#include "loader/xfer.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static word want[CORE_N];        // the word the file leaves at each address
+static uint8_t seen[CORE_N / 8]; // the addresses it gives a word for, one bit each
+static uint32_t nseen;           // how many
+
+[[noreturn]] void usage()
+{
+	fprintf(stderr, "usage: %s %s%s\n", prog, lead6, synopsis);
+	exit(1);
+}
+
+[[noreturn]] void help()
+{
+	printf("usage: %s %s%s\n", prog, lead6, synopsis);
+	exit(0);
+}
+
+[[noreturn]] void die(const char *what, const char *why)
+{
+	fprintf(stderr, "ERROR: %s: %s\n", what, why);
+	exit(1);
+}
+
+int lead(int argc, char *argv[])
+{
+	for (int i = 1; i < argc; i++)
+		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
+			help();
+	if (!*lead6)
+		return 1 + opts6(1, argv);
+	// The simulation's image comes first; an option there means it was left out.
+	if (argc < 2 || argv[1][0] == '-')
+		usage();
+	return 1 + opts6(2, argv);
+}
+
+bool octal(const char *s, uint32_t max, uint32_t *v)
+{
+	uint64_t n = 0;
+	if (!*s)
+		return false;
+	for (; *s; s++) {
+		if (*s < '0' || *s > '7')
+			return false;
+		n = n * 8 + uint64_t(*s - '0');
+		if (n > max)
+			return false;
+	}
+	*v = uint32_t(n);
+	return true;
+}
+
+const char *extof(const char *path)
+{
+	static char e[8]; // the extension, lower-cased
+	const char *base = strrchr(path, '/');
+	const char *dot = strrchr(base ? base + 1 : path, '.');
+	e[0] = 0;
+	if (dot && strlen(dot) < sizeof e)
+		for (size_t i = 0; i <= strlen(dot); i++)
+			e[i] = char(tolower((unsigned char)dot[i]));
+	return e;
+}
+
+int summary(char *s, size_t n, const char *file)
+{
+	uint32_t lo = ADR_CORE, hi = 0;
+	for (uint32_t b = 0; b < nblk; b++)
+		if (blk[b].n) {
+			lo = blk[b].a < lo ? blk[b].a : lo;
+			hi = blk[b].a + blk[b].n - 1 > hi ? blk[b].a + blk[b].n - 1 : hi;
+		}
+	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(), nfw,
+	                 nfw == 1 ? "" : "s", nblk, nblk == 1 ? "" : "s");
+	if (nfw)
+		k += snprintf(s + k, n - size_t(k), ", %o-%o", lo, hi);
+	if (fstart != NOSTART)
+		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)fstart);
+	return k;
+}
+
+void put6()
+{
+	for (uint32_t b = 0; b < nblk; b++)
+		for (uint32_t j = 0; j < blk[b].n; j++)
+			deposit(blk[b].a + j, fw[blk[b].i + j]);
+}
+
+// The file's last word for each address it names.
+static void plan()
+{
+	memset(seen, 0, sizeof seen);
+	nseen = 0;
+	for (uint32_t b = 0; b < nblk; b++)
+		for (uint32_t j = 0; j < blk[b].n; j++) {
+			uint32_t a = blk[b].a + j;
+			nseen += !(seen[a / 8] >> a % 8 & 1);
+			seen[a / 8] |= uint8_t(1 << a % 8);
+			want[a] = fw[blk[b].i + j];
+		}
+}
+
+uint32_t distinct()
+{
+	plan();
+	return nseen;
+}
+
+uint32_t cmp6(diff *d)
+{
+	plan();
+	uint32_t k = 0;
+	for (uint32_t a = 0; a < CORE_N; a++)
+		if (seen[a / 8] >> a % 8 & 1) {
+			word w = examine(a);
+			if (w != want[a] && k++ < NSHOW)
+				d[k - 1] = {a, want[a], w};
+		}
+	return k;
+}
+
+void get6(uint32_t from, uint32_t to, word *m)
+{
+	for (uint32_t a = from; a <= to; a++)
+		m[a - from] = examine(a);
+}
