@@ -1,0 +1,46 @@
+// What the format tests share: files read whole, and the core a decoded file loads.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/formats.h"
+
+typedef std::vector<unsigned char> bytes;
+
+inline bytes slurp(const std::string &name)
+{
+	bytes b;
+	if (FILE *f = fopen(name.c_str(), "rb")) {
+		unsigned char buf[65536];
+		for (size_t k; (k = fread(buf, 1, sizeof buf, f)) > 0;)
+			b.insert(b.end(), buf, buf + k);
+		fclose(f);
+	}
+	return b;
+}
+
+inline std::string data(const char *name) { return std::string(CON6_DATA) + "/" + name; }
+
+// The core a decoded file leaves (the later of two words for one address), and which
+// addresses it wrote.
+inline word loaded[CORE_N];
+inline bool written[CORE_N];
+inline void load()
+{
+	memset(loaded, 0, sizeof loaded);
+	memset(written, 0, sizeof written);
+	for (uint32_t b = 0; b < nblk; b++)
+		for (uint32_t k = 0; k < blk[b].n; k++) {
+			loaded[blk[b].a + k] = fw[blk[b].i + k];
+			written[blk[b].a + k] = true;
+		}
+}
+
+inline int dec(const bytes &b, int f = F_AUTO, int pk = P_AUTO, const char *ext = nullptr)
+{
+	return decode(b.data(), b.size(), f, pk, ext);
+}
+inline bytes out() { return bytes(ob, ob + nob); }
