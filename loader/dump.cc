@@ -129,6 +129,7 @@ int main(int argc, char *argv[])
 	if (encode(f, pk, start) < 0)
 		die(file, ferr);
 	emit(file);
+	fstart = start;
 	if (!out) {
 		char s[300];
 		summary(s, sizeof s, file);
