@@ -11,8 +11,10 @@ FUZZPKGS := clang libclang-rt-14-dev
 SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZTIME := 600
 BENCHPKGS := strace
+# Debian's pdp10, which must load what con6-dump writes.
+PEERPKGS := simh
 
-.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench clean
+.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps clean
 
 all: $(BUILD)/con6-sim
 
@@ -72,7 +74,10 @@ bench: $(BUILD)/con6-sim benchdeps
 run: $(BUILD)/con6-sim
 	@$(BUILD)/con6-sim
 
-test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
+peerdeps:
+	@tools/deps $(PEERPKGS)
+
+test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 peerdeps
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
