@@ -44,3 +44,35 @@ inline int dec(const bytes &b, int f = F_AUTO, int pk = P_AUTO, const char *ext 
 	return decode(b.data(), b.size(), f, pk, ext);
 }
 inline bytes out() { return bytes(ob, ob + nob); }
+
+// Words packed as a file, for the formats that have no encoder (ITS RIM10, SBLK): paper-tape
+// frames, or evacuate raw words (five octets each).
+inline bytes frames(const std::vector<word> &ws)
+{
+	bytes b;
+	for (word w : ws)
+		for (int i = 0; i < 6; i++)
+			b.push_back((unsigned char)(0200 | (w >> (30 - 6 * i) & 077)));
+	return b;
+}
+inline bytes evraw(const std::vector<word> &ws)
+{
+	bytes b;
+	for (word w : ws) {
+		b.push_back((unsigned char)(0360 | w >> 32));
+		for (int i = 3; i >= 0; i--)
+			b.push_back((unsigned char)(w >> 8 * i));
+	}
+	return b;
+}
+
+constexpr word W36 = 0777777777777;
+inline word rotl1(word w) { return (w << 1 | w >> 35) & W36; }
+// The ITS checksum of a block: the header, then each word after a rotation.
+inline word itssum(const std::vector<word> &blk)
+{
+	word s = blk[0];
+	for (size_t k = 1; k < blk.size(); k++)
+		s = (rotl1(s) + blk[k]) & W36;
+	return s;
+}
