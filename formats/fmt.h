@@ -39,7 +39,10 @@ bool rrest();       // only padding (zero words) follows; if not, rat is where t
 int fail(int64_t at, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 extern size_t fprog; // how far the decoder got, in bytes: the refusal of a guess that got furthest
                      // is told
-extern bool frecog;  // the file began as this format does (a guess worth reporting)
+extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
+
+// The refusal of the block at byte at, of n words for a, that the file cuts short.
+int pastend(size_t at, uint32_t a, uint32_t n);
 
 // Collecting the blocks: room for one more of n words at a, or -1 (ferr set, at byte at).
 int addblk(uint32_t a, uint32_t n, size_t at);

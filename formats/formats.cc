@@ -21,7 +21,7 @@ char ferr[160]; // why the file was refused
 int64_t ferrat; // where
 bool ferrline;  // ferrat is a line number
 size_t fprog;   // how far the decoder got
-bool frecog;    // the file began like the format
+int frecog;     // how surely the file began like the format
 
 // The formats a file may be in, in the order they are tried.
 struct cand {
@@ -39,7 +39,7 @@ constexpr int NCAND = sizeof cands / sizeof cands[0];
 // What each guess made of the file.
 static int cres[NCAND];       // 0 it fits, -1 it does not
 static bool cdirty[NCAND];    // it fits, but with bits set that its packing ignores
-static bool crecog[NCAND];    // the file began like it
+static int crecog[NCAND];     // the file began like it
 static size_t cprog[NCAND];   // how far it got
 static char cerr[NCAND][160]; // why it does not fit
 static int64_t cerrat[NCAND]; // where
@@ -71,6 +71,13 @@ int addblk(uint32_t a, uint32_t n, size_t at)
 	return 0;
 }
 
+int pastend(size_t at, uint32_t a, uint32_t n)
+{
+	fail(int64_t(at), "the block of %o words for %o-%o runs past the end of the file", n, a,
+	     a + n - 1);
+	return -1;
+}
+
 const char *halves(word w)
 {
 	static char b[2][20];
@@ -88,7 +95,7 @@ static int try1(int c, const unsigned char *p, size_t n)
 	nfw = 0;
 	fstart = NOSTART;
 	fprog = 0;
-	frecog = false;
+	frecog = 0;
 	rdirty = false;
 	ffmt = cands[c].f;
 	fpack = cands[c].pk;
@@ -165,6 +172,10 @@ int decode(const unsigned char *p, size_t n, int f, int pk, const char *ext)
 		cerrat[c] = ferrat;
 		cerrline[c] = ferrline;
 	}
+	// A fit that needs ignored bits does not beat a clean guess the file surely began as.
+	for (int c = 0; c < NCAND && nfit && !clean; c++)
+		if (allow[c] && cres[c] < 0 && crecog[c] == 2 && !cdirty[c])
+			nfit = 0;
 	if (nfit) {
 		// Bits a packing ignores should be 0: a clean fit beats one that needs them
 		// ignored.
@@ -220,7 +231,10 @@ int decode(const unsigned char *p, size_t n, int f, int pk, const char *ext)
 		        "fits no format: not SAV, RIM10, SBLK or octal text (-f sav|rim|sblk|text "
 		        "to name one)");
 	for (int c = 0; c < NCAND; c++)
-		if (pool[c] && (one < 0 || cprog[c] > cprog[one]))
+		if (pool[c] && (one < 0 || crecog[c] > crecog[one] ||
+		                (crecog[c] == crecog[one] && cdirty[c] < cdirty[one]) ||
+		                (crecog[c] == crecog[one] && cdirty[c] == cdirty[one] &&
+		                 cprog[c] > cprog[one])))
 			one = c;
 	ffmt = cands[one].f;
 	fpack = cands[one].pk;

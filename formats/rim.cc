@@ -30,7 +30,7 @@ int drim(const unsigned char *p, size_t n)
 		return fail(int64_t(rat),
 		            "the first word %s is not -16,,0 (RIM10B) or -17,,0 (ITS RIM10)",
 		            halves(w));
-	frecog = true;
+	frecog = 2;
 	itsrim = w == ITSRIM;
 	for (word k = 0, nl = lh(-w & W_M); k < nl; k++)
 		if ((r = rget(&w)) <= 0)
@@ -57,11 +57,7 @@ int drim(const unsigned char *p, size_t n)
 		word s = h;
 		for (uint32_t k = 0; k <= c; k++) {
 			if ((r = rget(&w)) <= 0)
-				return r < 0 ? -1
-				             : fail(int64_t(at),
-				                    "the block of %o words for %o-%o runs past the "
-				                    "end of the file",
-				                    c, a, a + c - 1);
+				return r < 0 ? -1 : pastend(at, a, c);
 			if (k == c)
 				break;
 			fw[nfw++] = w;

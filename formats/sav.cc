@@ -14,8 +14,8 @@ int dsav(const unsigned char *p, size_t n, int pk)
 		if (r <= 0)
 			return r; // a file may end after a block: no start address
 		size_t at = rat;
-		if (first)
-			frecog = (h & W_SIGN) || lh(h) == JRST0;
+		if ((h & W_SIGN) || lh(h) == JRST0)
+			frecog = first ? 1 : 2; // surely a SAV once a whole block has been read
 		if (lh(h) == JRST0) {
 			fstart = int64_t(rh(h));
 			if (!rrest())
@@ -32,9 +32,7 @@ int dsav(const unsigned char *p, size_t n, int pk)
 		if (addblk(a, c, at) < 0)
 			return -1;
 		if ((n - rpos) / len < c)
-			return fail(int64_t(at),
-			            "the block of %o words for %o-%o runs past the end of the file",
-			            c, a, a + c - 1);
+			return pastend(at, a, c);
 		for (word *w = fw + nfw, *e = w + c; w < e; w++)
 			rget(w);
 		nfw += c;

@@ -14,9 +14,7 @@ static int words(word h, uint32_t a, uint32_t n, size_t at, bool keep)
 		if (r < 0)
 			return -1;
 		if (r == 0)
-			return fail(int64_t(at),
-			            "the block of %o words for %o-%o runs past the end of the file",
-			            n, a, a + n - 1);
+			return pastend(at, a, n);
 		if (k == n)
 			break;
 		if (keep)
@@ -39,7 +37,7 @@ int dsblk(const unsigned char *p, size_t n)
 		;
 	if (r <= 0)
 		return r < 0 ? -1 : fail(-1, "no JRST 1 ends a prologue");
-	frecog = true;
+	frecog = 2;
 	fprog = rpos;
 	for (;;) {
 		if ((r = rget(&w)) <= 0)

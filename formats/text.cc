@@ -62,7 +62,7 @@ int dtext(const unsigned char *p, size_t n)
 		          !strncasecmp(reinterpret_cast<const char *>(s), "start", 5) &&
 		          blank(s[5]);
 		if (!any)
-			frecog = st || (*s >= '0' && *s <= '7');
+			frecog = st || (*s >= '0' && *s <= '7') ? 2 : 0;
 		any = true;
 		word a, w;
 		if (st) {
