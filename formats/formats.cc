@@ -211,15 +211,15 @@ int decode(const unsigned char *p, size_t n, int f, int pk, const char *ext)
 			              "fits %s equally well (-p core|ansi|data8 to choose)", b);
 		return refuse(-1, false, "fits %s (-f sav|rim|sblk|text to choose)", b);
 	}
-	// Nothing fits: tell why for the guess that got furthest among those the file began
-	// like and the extension names, else those the file began like, else those named.
+	// Nothing fits: tell why for the guess that got furthest among those the file surely
+	// began as and the extension names, else those it surely began as, else those named.
 	bool pool[NCAND] = {};
 	int npool = 0;
 	for (int pass = 0; pass < 4 && !npool; pass++)
 		for (int c = 0; c < NCAND; c++) {
 			bool hinted = ext && !strcasecmp(ext, cands[c].ext);
-			bool in = pass == 0   ? crecog[c] && hinted
-			          : pass == 1 ? crecog[c]
+			bool in = pass == 0   ? crecog[c] == 2 && hinted
+			          : pass == 1 ? crecog[c] == 2
 			          : pass == 2 ? hinted
 			                      : f != F_AUTO;
 			if (allow[c] && in)

@@ -58,11 +58,11 @@ int dtext(const unsigned char *p, size_t n)
 			e--;
 		if (s == e)
 			continue;
-		bool st = e - s > 5 &&
-		          !strncasecmp(reinterpret_cast<const char *>(s), "start", 5) &&
-		          blank(s[5]);
+		bool word5 =
+		        e - s >= 5 && !strncasecmp(reinterpret_cast<const char *>(s), "start", 5);
+		bool st = word5 && e - s > 5 && blank(s[5]);
 		if (!any)
-			frecog = st || (*s >= '0' && *s <= '7') ? 2 : 0;
+			frecog = word5 || (*s >= '0' && *s <= '7') ? 2 : 0;
 		any = true;
 		word a, w;
 		if (st) {

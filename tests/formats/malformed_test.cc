@@ -173,3 +173,132 @@ TEST(malformed, CutAnywhere)
 		}
 	}
 }
+
+// The first word of the b-th block (counting from 0), the end word, the parts after it.
+static const part &blockpart(const made &m, int b)
+{
+	for (const part &p : m.parts)
+		if (p.kind == BLOCK && b-- == 0)
+			return p;
+	return m.parts.back();
+}
+static const part &endpart(const made &m)
+{
+	for (const part &p : m.parts)
+		if (p.kind == END)
+			return p;
+	return m.parts.back();
+}
+
+enum { SAV = 1, RIM = 2, ITS = 4, SBLK = 8, ALL = 15 };
+static int family(const kind &k)
+{
+	return k.f == F_SAV ? SAV : k.f == F_SBLK ? SBLK : k.make == itsrim10 ? ITS : RIM;
+}
+
+constexpr int64_t FITS = -2; // the damage is none: the file loads
+struct damage {
+	const char *what;
+	int in; // the families it applies to
+	// Changes to the words, then to the bytes; the word index of the refusal (FITS, or -1
+	// for the file as a whole), and a byte offset added to its byte.
+	void (*words)(made &, const kind &);
+	void (*bytes_)(::bytes &, const kind &);
+	int64_t (*at)(const made &);
+	int64_t plus;
+	bool forced; // the content no longer says the format: force it
+};
+
+static void none(made &, const kind &) {}
+static void nobytes(::bytes &, const kind &) {}
+static int64_t atend(const made &m) { return int64_t(m.w.size()); }
+static int64_t fits(const made &) { return FITS; }
+static int64_t atend0(const made &m) { return int64_t(endpart(m).w); }
+static int64_t atsum(const made &m, int b)
+{
+	return int64_t(blockpart(m, b).w + blockpart(m, b).n - 1);
+}
+
+const damage damages[] = {
+        {"data after the end", ALL, none,
+         [](::bytes &b, const kind &k) {
+	         for (int c : {0, k.how == W_FRAMES ? 0200 : 0, k.how == W_FRAMES ? 0201 : 'A'})
+		         b.push_back((unsigned char)c);
+         },
+         atend, 2, false},
+        {"zero padding after the end", ALL, none,
+         [](::bytes &b, const kind &) { b.insert(b.end(), 7, 0); }, fits, 0, false},
+        {"a block past 777777", ALL,
+         [](made &m, const kind &k) {
+	         m.w[blockpart(m, 2).w] = hdr({0777773, 6}, family(k) & (SAV | RIM));
+         },
+         nobytes, [](const made &m) { return int64_t(blockpart(m, 2).w); }, 0, false},
+        {"a flipped checksum bit", RIM | ITS | SBLK,
+         [](made &m, const kind &) { m.w[size_t(atsum(m, 1))] ^= 0100; }, nobytes,
+         [](const made &m) { return atsum(m, 1); }, 0, false},
+        {"a flipped data bit", RIM | ITS | SBLK,
+         [](made &m, const kind &) { m.w[blockpart(m, 0).w + 2] ^= 0400000000000; }, nobytes,
+         [](const made &m) { return atsum(m, 0); }, 0, false},
+        {"a SAV ending in JRST 4,0", SAV, [](made &m, const kind &) { m.w.back() = 0254200000000; },
+         nobytes, atend0, 0, false},
+        {"a tape ending in MOVEI", RIM | ITS,
+         [](made &m, const kind &) { m.w.back() = 0201040000003; }, nobytes, atend0, 0, false},
+        {"a start word of MOVEI", SBLK,
+         [](made &m, const kind &) { m.w[endpart(m).w] = 0201040000003; }, nobytes, atend0, 0,
+         false},
+        {"a start word of 0", SBLK,
+         [](made &m, const kind &) {
+	         m.w[endpart(m).w] = 0;
+	         m.w.back() = 0;
+         },
+         nobytes, fits, 0, false},
+        {"a bad checksum among the symbols", SBLK,
+         [](made &m, const kind &) { m.w[m.w.size() - 2] ^= 1; }, nobytes,
+         [](const made &m) { return int64_t(m.w.size() - 2); }, 0, false},
+        {"a stray word after the start", SBLK, [](made &m, const kind &) { m.w.back() = 01234; },
+         nobytes, [](const made &m) { return int64_t(m.w.size() - 1); }, 0, false},
+        {"no JRST 1", SBLK, [](made &m, const kind &) { m.w[1] = 0254000000002; }, nobytes,
+         [](const made &) { return int64_t(-1); }, 0, true},
+        {"a first word of -15,,0", RIM, [](made &m, const kind &) { m.w[0] = 0777763000000; },
+         nobytes, [](const made &) { return int64_t(0); }, 0, true},
+        {"a partial word at the end", SAV | RIM | SBLK,
+         [](made &m, const kind &k) {
+	         if (k.f == F_SAV)
+		         m.w.pop_back(); // a SAV may end after its last block
+         },
+         [](::bytes &b, const kind &k) {
+	         for (int c : {0201, 0202, 0203})
+		         b.push_back((unsigned char)(k.how == W_FRAMES ? c : c & 077));
+         },
+         atend, 0, false},
+        {"leader, trailer and blank frames between a word's", RIM | ITS, none,
+         [](::bytes &b, const kind &) {
+	         b.insert(b.begin() + 9, 3, 0);
+	         b.insert(b.begin(), 10, 0);
+	         b.insert(b.end(), 10, 0);
+         },
+         fits, 0, false},
+};
+
+TEST(malformed, Damage)
+{
+	for (const damage &d : damages)
+		for (const kind &k : kinds) {
+			if (!(d.in & family(k)))
+				continue;
+			SCOPED_TRACE(::testing::Message() << d.what << ", " << k.name);
+			made m = k.make();
+			d.words(m, k);
+			bytes b = pack(k, m.w);
+			d.bytes_(b, k);
+			int64_t at = d.at(m);
+			if (at == FITS) {
+				ASSERT_EQ(dec(b), 0) << ferr;
+				EXPECT_STREQ(fmtname(), k.name);
+				EXPECT_EQ(nblk, 3u);
+				EXPECT_EQ(nfw, 3u + 1 + 5);
+				continue;
+			}
+			refused(k, b, at < 0 ? at : at * int64_t(k.wl) + d.plus, !d.forced);
+		}
+}
