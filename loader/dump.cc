@@ -13,31 +13,8 @@ static word m[CORE_N]; // the range, as examined
 const char *prog = "con6-dump";
 const char *synopsis = "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] FROM TO FILE";
 
-static int format(const char *opt, const char *v)
-{
-	if (!strcmp(v, "sav"))
-		return F_SAV;
-	if (!strcmp(v, "rim"))
-		return F_RIM;
-	if (!strcmp(v, "text"))
-		return F_TEXT;
-	char why[120];
-	snprintf(why, sizeof why, "%s is not sav, rim or text", v);
-	die(opt, why);
-}
-
-static int packing(const char *v)
-{
-	if (!strcmp(v, "core"))
-		return P_CORE;
-	if (!strcmp(v, "ansi"))
-		return P_ANSI;
-	if (!strcmp(v, "data8"))
-		return P_DATA8;
-	char why[120];
-	snprintf(why, sizeof why, "%s is not core, ansi or data8", v);
-	die("-p", why);
-}
+// The formats -f names, by their F_ numbers: no SBLK.
+constexpr const char *fnames[] = {"", "sav", "rim", "", "text", nullptr};
 
 // ob to the file, in as few calls as the kernel allows.
 static void emit(const char *file)
@@ -77,9 +54,9 @@ int main(int argc, char *argv[])
 				usage();
 			uint32_t s;
 			if (a[1] == 'f')
-				f = format("-f", v);
+				f = pick("-f", v, fnames, "sav, rim or text");
 			else if (a[1] == 'p')
-				pk = packing(v);
+				pk = pick("-p", v, PNAMES, "core, ansi or data8");
 			else if (octal(v, ADR_CORE, &s))
 				start = s;
 			else

@@ -13,19 +13,8 @@ const char *prog = "con6-load";
 const char *synopsis =
         "[-n | --check | --no-verify] [-f sav|rim|sblk|text] [-p core|ansi|data8] FILE";
 
-// Option values, by their names.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text"};
-constexpr const char *pnames[] = {"", "core", "ansi", "data8"};
-
-static int pick(const char *opt, const char *v, const char *const *names, int n, const char *all)
-{
-	for (int i = 1; i < n; i++)
-		if (!strcmp(v, names[i]))
-			return i;
-	char why[120];
-	snprintf(why, sizeof why, "%s is not %s", v, all);
-	die(opt, why);
-}
+// The formats -f names, by their F_ numbers.
+constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", nullptr};
 
 // The whole file, read in as few calls as the kernel allows.
 static size_t slurp(const char *path)
@@ -54,12 +43,12 @@ static size_t slurp(const char *path)
 	return n;
 }
 
-static void show(FILE *f, const char *what, const diff *d, uint32_t k)
+// The first differences: what the file or the load put there, and what core holds.
+static void show(FILE *f, const char *put, const char *got, const diff *d, uint32_t k)
 {
 	for (uint32_t i = 0; i < k && i < NSHOW; i++)
-		fprintf(f, "%o/ %s %012llo, %s %012llo\n", d[i].a,
-		        what[0] == 'w' ? "wrote" : "file", (unsigned long long)d[i].want,
-		        what[0] == 'w' ? "read" : "core", (unsigned long long)d[i].got);
+		fprintf(f, "%o/ %s %012llo, %s %012llo\n", d[i].a, put,
+		        (unsigned long long)d[i].want, got, (unsigned long long)d[i].got);
 }
 
 int main(int argc, char *argv[])
@@ -78,9 +67,9 @@ int main(int argc, char *argv[])
 				usage();
 			char opt[3] = {'-', a[1], 0};
 			if (a[1] == 'f')
-				f = pick(opt, v, fnames, 5, "sav, rim, sblk or text");
+				f = pick(opt, v, fnames, "sav, rim, sblk or text");
 			else
-				pk = pick(opt, v, pnames, 4, "core, ansi or data8");
+				pk = pick(opt, v, PNAMES, "core, ansi or data8");
 		} else if (opts && !strcmp(a, "-n")) {
 			list = true;
 		} else if (opts && !strcmp(a, "--check")) {
@@ -140,7 +129,7 @@ int main(int argc, char *argv[])
 		printf("%s: %s\n", s, k ? "differs from core" : "core holds the same");
 		if (k) {
 			printf("%u of %u words differ:\n", k, distinct());
-			show(stdout, "file", d, k);
+			show(stdout, "file", "core", d, k);
 		}
 		return k ? 2 : 0;
 	}
@@ -150,7 +139,7 @@ int main(int argc, char *argv[])
 		        "bridge "
 		        "answering?\n",
 		        file, k, distinct());
-		show(stderr, "wrote", d, k);
+		show(stderr, "wrote", "read", d, k);
 		return 2;
 	}
 	printf("%s: loaded%s\n", s, verify ? " and verified" : ", not verified");

@@ -37,6 +37,16 @@ int lead(int argc, char *argv[])
 	return 1 + opts6(2, argv);
 }
 
+int pick(const char *opt, const char *v, const char *const *names, const char *all)
+{
+	for (int i = 0; names[i]; i++)
+		if (*names[i] && !strcmp(v, names[i]))
+			return i;
+	char why[120];
+	snprintf(why, sizeof why, "%s is not %s", v, all);
+	die(opt, why);
+}
+
 bool octal(const char *s, uint32_t max, uint32_t *v)
 {
 	uint64_t n = 0;

@@ -28,6 +28,12 @@ extern const char *synopsis; // after the program and the machine's leading argu
 // argument after them. The caller's usage line names them.
 int lead(int argc, char *argv[]);
 
+// The packings -p names, by their P_ numbers.
+constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};
+
+// The index of v among the non-empty names (null-terminated), or "ERROR: opt: v is not all".
+int pick(const char *opt, const char *v, const char *const *names, const char *all);
+
 // An octal number within 0-max, or false.
 bool octal(const char *s, uint32_t max, uint32_t *v);
 
