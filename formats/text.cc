@@ -25,6 +25,14 @@ static int lfail(const char *fmt, ...)
 	return -1;
 }
 
+// The refusal of a line that is no word, stopped at s.
+static int malformed(const unsigned char *s, const unsigned char *e)
+{
+	if (s < e && (*s == '8' || *s == '9'))
+		return lfail("%c is not an octal digit", *s);
+	return lfail("not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
+}
+
 static bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // An octal number at s (up to e), its value in *v, or -1 with *v past W_M when it has more
@@ -78,11 +86,11 @@ int dtext(const unsigned char *p, size_t n)
 			continue;
 		}
 		if (!octal(s, e, &a) || s == e || (*s != '/' && *s != ':'))
-			return lfail("not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
+			return malformed(s, e);
 		for (s++; s < e && blank(*s); s++)
 			;
 		if (!octal(s, e, &w) || s != e)
-			return lfail("not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
+			return malformed(s, e);
 		if (a > W_M_HALF)
 			return lfail("address past 777777");
 		if (w > W_M)

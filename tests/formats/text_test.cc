@@ -56,7 +56,8 @@ TEST(text, Refused)
 		int64_t line; // -1: the file as a whole
 		const char *what;
 	} k[] = {
-	        {"1000/ 1\n2000/ 8\n", 2, "not ADDR/ WORD"},
+	        {"1000/ 1\n2000/ 8\n", 2, "8 is not an octal digit"},
+	        {"1009/ 1\n", 1, "9 is not an octal digit"},
 	        {"1000000/ 1\n", 1, "address past 777777"},
 	        {"1000/ 1000000000000\n", 1, "word past 36 bits"},
 	        {"1000/ 77777777777777777777777777777\n", 1, "word past 36 bits"},
