@@ -135,10 +135,8 @@ int main(int argc, char *argv[])
 	}
 	if (k) {
 		fprintf(stderr,
-		        "ERROR: %s: %u of %u words read back differ from those loaded; is the "
-		        "bridge "
-		        "answering?\n",
-		        file, k, distinct());
+		        "ERROR: %s: %u of %u words read back differ from those loaded; %s\n", file,
+		        k, distinct(), "is the bridge answering?");
 		show(stderr, "wrote", "read", d, k);
 		return 2;
 	}
