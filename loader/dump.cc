@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
 	release6();
 	deinit6();
 	runs(m, from, to, all);
+	if (!nblk) // an empty SAV or text file would not load back
+		die(file, "the range holds only zero words, nothing to write (-a writes them)");
 	if (encode(f, pk, start) < 0)
 		die(file, ferr);
 	emit(file);
