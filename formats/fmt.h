@@ -8,10 +8,10 @@ constexpr word W_M = 0777777777777;    // the 36 bits of a word
 constexpr word W_SIGN = 0400000000000; // bit 0: a block header is negative
 constexpr int W_V_LH = 18;             // the left half starts at bit 18
 constexpr word W_M_HALF = 0777777;     // one half
-constexpr word W_M_OP = 0777;          // the operation, bits 0-8
-constexpr int W_V_OP = 27;
-constexpr word W_M_AC = 017; // the accumulator field, bits 9-12
-constexpr int W_V_AC = 23;
+constexpr int W_V_OP = 27;             // the operation, bits 0-8
+constexpr word W_M_OP = 0777;
+constexpr int W_V_AC = 23; // the accumulator field, bits 9-12
+constexpr word W_M_AC = 017;
 constexpr word OP_JRST = 0254;
 constexpr word OP_JUMPA = 0324;
 constexpr word JRST0 = 0254000; // left half of the JRST 0,s that ends a SAV file
@@ -29,7 +29,7 @@ enum { W_CORE, W_ANSI, W_DATA8, W_FRAMES, W_EVAC };
 
 // Reading the file as words.
 void rbegin(const unsigned char *p, size_t n, int how); // read p[0..n-1] packed as how
-int rget(word *w);  // 1 with the next word, 0 at the end of the file, -1 at a partial word
+int rget(word *w);  // 1 with the next word, 0 at the end, -1 refused (a partial word, ...)
 extern size_t rat;  // where the word rget gave last begins (a byte offset)
 extern size_t rpos; // the next byte to read
 extern bool rdirty; // some word had a bit set that its packing ignores
@@ -37,8 +37,7 @@ bool rrest();       // only padding (zero words) follows; if not, rat is where t
 
 // Refusing: ferr from the format, ferrat the byte; -1 to return.
 int fail(int64_t at, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-extern size_t fprog; // how far the decoder got, in bytes: the refusal of a guess that got furthest
-                     // is told
+extern size_t fprog; // how far the decoder got, in bytes (of guesses, the furthest is told)
 extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
 
 // The refusal of the block at byte at, of n words for a, that the file cuts short.

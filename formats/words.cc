@@ -1,8 +1,5 @@
 // Word packings: the file's bytes read as 36-bit words and words written as bytes, in the
 // core-dump, ANSI-ASCII, data8, paper-tape frame and ITS evacuate encodings.
-#include <cstdarg>
-#include <cstdio>
-
 #include "formats/fmt.h"
 
 static const unsigned char *rp; // the file being read
