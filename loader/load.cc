@@ -16,10 +16,10 @@ const char *synopsis =
 // The formats -f names, by their F_ numbers.
 constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", nullptr};
 
-// The whole file, read in as few calls as the kernel allows.
+// The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t slurp(const char *path)
 {
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
 	if (fd < 0)
 		die(path, strerror(errno));
 	size_t n = 0;
@@ -39,7 +39,8 @@ static size_t slurp(const char *path)
 			die(path, why);
 		}
 	}
-	close(fd);
+	if (fd)
+		close(fd);
 	return n;
 }
 

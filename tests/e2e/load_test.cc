@@ -299,6 +299,22 @@ TEST_P(loadtable, load)
 INSTANTIATE_TEST_SUITE_P(e2e, loadtable, testing::ValuesIn(loadrows),
                          [](const testing::TestParamInfo<row> &i) { return i.param.name; });
 
+// "-" is standard input.
+TEST_F(loader, file_from_standard_input)
+{
+	save("core.img", start());
+	spit("f.txt", TEXT);
+	ptyopts o;
+	o.argv = {"/bin/sh", "-c", CON6_LOAD " core.img - <f.txt"s};
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	EXPECT_EQ(
+	        r.out,
+	        "-: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded and verified\n");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(load("core.img")[01000], ONES);
+}
+
 // A file one byte longer than the most a program file may have: refused before decoding.
 TEST_F(loader, file_too_long)
 {
