@@ -11,8 +11,10 @@ FUZZPKGS := clang libclang-rt-14-dev
 SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZTIME := 600
 BENCHPKGS := strace
+# Debian's pdp10, which must load what con6-dump writes.
+PEERPKGS := simh
 
-.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench clean
+.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps clean
 
 all: $(BUILD)/con6-sim
 
@@ -60,6 +62,7 @@ $(FUZZ)/fuzz6: fuzzdeps
 	@cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCON6_FUZZ=ON -DCON6_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(SAN) -fsanitize=fuzzer-no-link" >/dev/null
 	@cmake --build $(FUZZ) --target fuzz6 -j $(JOBS)
+	@cmake --build $(FUZZ) --target fuzzfmt -j $(JOBS)
 
 fuzz: $(FUZZ)/fuzz6
 	@mkdir -p $(FUZZ)/corpus
@@ -67,6 +70,11 @@ fuzz: $(FUZZ)/fuzz6
 	@$(FUZZ)/fuzz6 -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/ \
 		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 || { tail -40 $(FUZZ)/fuzz.log; exit 1; }
 	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzz.log
+	@mkdir -p $(FUZZ)/corpus-fmt
+	@echo "fuzzing the program-file decoders for $(FUZZTIME) s, log in $(FUZZ)/fuzzfmt.log"
+	@$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
+		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 || { tail -40 $(FUZZ)/fuzzfmt.log; exit 1; }
+	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzfmt.log
 
 # System calls and time per key against the floor of the terminal, on 100,000 keys.
 benchdeps: deps
@@ -81,7 +89,10 @@ bench: $(BUILD)/con6-sim benchdeps
 run: $(BUILD)/con6-sim
 	@$(BUILD)/con6-sim
 
-test: $(BUILD)/con6-sim $(ARM)/con6 guest $(ASAN)/con6-sim $(FUZZ)/fuzz6
+peerdeps:
+	@tools/deps $(PEERPKGS)
+
+test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)

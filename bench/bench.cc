@@ -1,5 +1,6 @@
 // The cost of every key: system calls and time per key of the console on a pseudo-terminal, against
-// the floor of one read per key and one write per byte shown.
+// the floor of one read per key, one write per byte shown and a lock and unlock around each examine
+// or deposit; and the cost of a full-core load and dump.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -231,6 +233,7 @@ static run onpty(const std::vector<std::string> &argv, size_t want)
 struct call {
 	std::string name;
 	long fd, ret;
+	bool ex; // flock(fd, LOCK_EX): the lock taken, not released
 };
 
 static std::vector<call> trace(const std::string &path)
@@ -248,7 +251,7 @@ static std::vector<call> trace(const std::string &path)
 		while (char *r = strstr(q + 1, " = "))
 			q = r;
 		v.push_back({std::string(line, p), strtol(p + 1, nullptr, 10),
-		             strtol(q + 3, nullptr, 10)});
+		             strtol(q + 3, nullptr, 10), strstr(p, "LOCK_EX") != nullptr});
 	}
 	fclose(f);
 	return v;
@@ -256,9 +259,11 @@ static std::vector<call> trace(const std::string &path)
 
 // A trace cut into start-up, the keys and shutdown.
 struct cost {
-	long start = 0, reads = 0, writes = 0, bytes = 0, other = 0, stop = 0, tail = 0;
+	long start = 0, reads = 0, writes = 0, bytes = 0, locks = 0, other = 0, stop = 0, tail = 0;
+	long most = 0;                     // the most lock pairs after one key
 	std::map<std::string, long> extra; // calls among the keys beyond the floor
 	std::vector<uint32_t> shown;       // bytes shown after each key
+	std::vector<uint32_t> pairs;       // lock and unlock pairs after each key
 };
 
 static cost count(const std::vector<call> &v)
@@ -274,6 +279,13 @@ static cost count(const std::vector<call> &v)
 		if (iskey(*x)) {
 			c.reads++;
 			c.shown.push_back(0);
+			c.pairs.push_back(0);
+		} else if (x->name == "flock" && x->ex && x + 1 <= last && x[1].name == "flock" &&
+		           !x[1].ex && x[1].fd == x->fd && !x->ret && !x[1].ret) {
+			// A lock is only at the floor taken and at once released, nothing between.
+			c.locks += 2;
+			c.most = std::max(c.most, long(++c.pairs.back()));
+			x++;
 		} else if (x->name == "write" && x->fd == 1 && x->ret > 0) {
 			c.writes++;
 			c.bytes += x->ret;
@@ -305,6 +317,7 @@ static void script(const std::string &path, const cost &c, const std::string &ou
 	FILE *f = fopen(path.c_str(), "wb");
 	uint32_t n = uint32_t(c.shown.size());
 	if (!f || fwrite(&n, 4, 1, f) != 1 || fwrite(c.shown.data(), 4, n, f) != n ||
+	    fwrite(c.pairs.data(), 4, n, f) != n ||
 	    fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0)
 		die("cannot write " + path);
 }
@@ -313,6 +326,98 @@ static double median(std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
 	return v[v.size() / 2];
+}
+
+// Run argv to its end, standard output to /dev/null: the wall time, or die if it fails.
+static double timed(const std::vector<std::string> &argv)
+{
+	double t0 = now();
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		std::vector<char *> a;
+		for (auto &x : argv)
+			a.push_back(const_cast<char *>(x.c_str()));
+		a.push_back(nullptr);
+		execvp(a[0], a.data());
+		_exit(127);
+	}
+	int st;
+	waitpid(pid, &st, 0);
+	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+		die(argv[0] + " failed");
+	return now() - t0;
+}
+
+// Every system call of a run, start-up and exit included.
+static long calls(const std::vector<std::string> &argv)
+{
+	std::vector<std::string> a = {"strace", "-qq", "-o", dir + "/x.trace"};
+	a.insert(a.end(), argv.begin(), argv.end());
+	timed(a);
+	return long(trace(dir + "/x.trace").size());
+}
+
+// A full-core dump and load (262,144 words, every one non-zero) in each format, against a
+// small one: words per second and system calls, which must not grow with the file.
+static void transfers(const std::string &sim, int runs)
+{
+	std::string bin = sim.substr(0, sim.rfind('/') + 1);
+	std::string load = bin + "con6-load", dump = bin + "con6-dump";
+	std::string full = dir + "/full.img", to = dir + "/to.img";
+	{
+		static uint64_t w[IMG_N];
+		for (size_t i = 0; i < 01000000; i++)
+			w[i] = (rand64() & 0777777777777) | 1;
+		FILE *f = fopen(full.c_str(), "wb");
+		if (!f || fwrite(w, sizeof w, 1, f) != 1 || fclose(f) != 0)
+			die("cannot write " + full);
+	}
+	struct {
+		const char *name, *file;
+		std::vector<std::string> opts;
+	} fmts[] = {
+	        {"SAV, core-dump", "x.sav", {}},
+	        {"SAV, data8", "d.sav", {"-p", "data8"}},
+	        {"RIM10B", "x.rim", {}},
+	        {"octal text", "x.txt", {}},
+	};
+	printf("\nFull core, 262144 words (median of %d runs; calls of the whole run, start-up "
+	       "included, against a dump or load of 1000 octal words):\n\n",
+	       runs);
+	printf("| format | file bytes | dump, words per second | dump, calls: full, small | load "
+	       "and "
+	       "verify, words per second | load, calls: full, small "
+	       "|\n|---|---|---|---|---|---|\n");
+	long most = 0;
+	for (auto &f : fmts) {
+		std::string file = dir + "/" + f.file, small = dir + "/small" + f.file;
+		auto dumpv = [&](const char *hi, const std::string &out) {
+			std::vector<std::string> a = {dump, full};
+			a.insert(a.end(), f.opts.begin(), f.opts.end());
+			a.insert(a.end(), {"-s", "1000", "0", hi, out});
+			return a;
+		};
+		std::vector<double> td, tl;
+		for (int i = 0; i < runs; i++) {
+			td.push_back(timed(dumpv("777777", file)));
+			unlink(to.c_str());
+			tl.push_back(timed({load, to, file}));
+		}
+		long dc = calls(dumpv("777777", file)), ds = calls(dumpv("777", small));
+		unlink(to.c_str());
+		long lc = calls({load, to, file});
+		unlink(to.c_str());
+		long ls = calls({load, to, small});
+		most = std::max({most, dc, lc});
+		struct stat st;
+		stat(file.c_str(), &st);
+		printf("| %s | %lld | %.0f | %ld, %ld | %.0f | %ld, %ld |\n", f.name,
+		       (long long)st.st_size, 262144 / median(td), dc, ds, 262144 / median(tl), lc,
+		       ls);
+	}
+	printf("\nsystem calls per word of a full core: at most %.6f\n", double(most) / 262144);
 }
 
 int main(int argc, char *argv[])
@@ -347,7 +452,7 @@ int main(int argc, char *argv[])
 	if (ref.out.size() < raw.size() || long(tail.size()) != con.tail)
 		die("the trace and the terminal disagree on the bytes shown");
 	script(scr, con, raw + tail);
-	run fref = traced({floor, scr}, dir + "/floor.trace", &flo);
+	run fref = traced({floor, scr, img}, dir + "/floor.trace", &flo);
 	if (fref.out != ref.out)
 		die("the floor program showed other bytes than the console");
 
@@ -357,7 +462,7 @@ int main(int argc, char *argv[])
 	for (int i = 0; i < runs; i++) {
 		image(img);
 		run a = onpty({sim, img}, ref.out.size());
-		run b = onpty({floor, scr}, ref.out.size());
+		run b = onpty({floor, scr, img}, ref.out.size());
 		if (a.out != ref.out || b.out != ref.out)
 			die("a timed run showed other bytes than the traced one");
 		tc.push_back(a.secs);
@@ -369,16 +474,18 @@ int main(int argc, char *argv[])
 	auto [c0, c1] = std::minmax_element(tc.begin(), tc.end());
 	auto [f0, f1] = std::minmax_element(tf.begin(), tf.end());
 
-	double floorkey = double(n + con.bytes) / double(n);
+	double floorkey = double(n + con.bytes + con.locks) / double(n);
 	printf("%zu keys, %ld bytes shown (%.3f per key), %d timed runs of each\n\n", n, con.bytes,
 	       double(con.bytes) / double(n), runs);
 	printf("| | console | floor program | floor |\n|---|---|---|---|\n");
 	printf("| system calls per key | %.3f | %.3f | %.3f |\n",
-	       double(con.reads + con.writes + con.other) / double(n),
-	       double(flo.reads + flo.writes + flo.other) / double(n), floorkey);
-	printf("| reads, writes, other calls among the keys | %ld, %ld, %ld | %ld, %ld, %ld | %zu, "
-	       "%ld, 0 |\n",
-	       con.reads, con.writes, con.other, flo.reads, flo.writes, flo.other, n, con.bytes);
+	       double(con.reads + con.writes + con.locks + con.other) / double(n),
+	       double(flo.reads + flo.writes + flo.locks + flo.other) / double(n), floorkey);
+	printf("| reads, writes, lock calls, other calls among the keys | %ld, %ld, %ld, %ld | "
+	       "%ld, "
+	       "%ld, %ld, %ld | %zu, %ld, %ld, 0 |\n",
+	       con.reads, con.writes, con.locks, con.other, flo.reads, flo.writes, flo.locks,
+	       flo.other, n, con.bytes, con.locks);
 	printf("| start-up calls, before the first key | %ld | %ld | |\n", con.start, flo.start);
 	printf("| shutdown calls, after the last key | %ld | %ld | |\n", con.stop, flo.stop);
 	printf("| wall time per key, median | %.3f us | %.3f us | |\n", mc, mf);
@@ -389,10 +496,14 @@ int main(int argc, char *argv[])
 	       median(uf) * us);
 	for (auto &[name, k] : con.extra)
 		printf("console: %ld %s calls among the keys\n", k, name.c_str());
-	bool ok = con.reads + con.writes + con.other == long(n) + con.bytes;
+	printf("most lock pairs after one key: %ld (a deposit and an examine)\n", con.most);
+	bool ok =
+	        con.reads + con.writes + con.locks + con.other == long(n) + con.bytes + con.locks &&
+	        con.most <= 2;
 	printf("\nsystem calls: %s; time: %s\n", ok ? "at the floor" : "NOT at the floor",
 	       mc / mf <= 1.05 ? "within 1.05 of the floor program"
 	                       : "MORE than 1.05 of the floor program");
+	transfers(sim, 5);
 	std::string rm = "rm -rf " + dir;
 	if (system(rm.c_str()) != 0)
 		return 1;

@@ -1,22 +1,42 @@
-// examine and deposit: the console address map and the order of register accesses.
+// examine and deposit: the console address map, the order of register accesses and the machine's
+// lock.
 #include "bridge/real6.h"
+
+static int
+        held; // hold6 calls not yet released: the lock is taken at the first, dropped at the last
+
+void hold6()
+{
+	if (held++ == 0)
+		lock6();
+}
+
+void release6()
+{
+	if (--held == 0)
+		unlock6();
+}
 
 word examine(uint32_t a)
 {
+	hold6();
+	word w = 0;
 	if (a <= ADR_CORE) {
 		// The address store selects the word the two half loads then read.
 		st6(h2f_memif + MEMIF_ADDR, a);
 		word l = ld6(h2f_memif + MEMIF_LH);
 		word r = ld6(h2f_memif + MEMIF_RH);
-		return l << HALF_V | r;
+		w = l << HALF_V | r;
+	} else if (a == ADR_SW) {
+		w = ld6(h2f_lw_sw_addr);
 	}
-	if (a == ADR_SW)
-		return ld6(h2f_lw_sw_addr);
-	return 0;
+	release6();
+	return w;
 }
 
 void deposit(uint32_t a, word w)
 {
+	hold6();
 	if (a <= ADR_CORE) {
 		st6(h2f_memif + MEMIF_ADDR, a);
 		st6(h2f_memif + MEMIF_RH, uint32_t(w & HALF_M));
@@ -24,4 +44,5 @@ void deposit(uint32_t a, word w)
 	} else if (a == ADR_LED) {
 		st6(h2f_lw_led_addr, uint32_t(w));
 	}
+	release6();
 }

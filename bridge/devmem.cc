@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,7 +32,9 @@ volatile uint32_t *h2f_memif;
 volatile uint32_t *h2f_lw_led_addr;
 volatile uint32_t *h2f_lw_sw_addr;
 
-void opts6(int, char *[]) {}
+const char lead6[] = "";
+
+int opts6(int, char *[]) { return 0; }
 
 volatile void *getLWH2Faddr(uint32_t offset)
 {
@@ -129,3 +132,13 @@ void deinit6()
 uint32_t ld6(volatile uint32_t *r) { return *r; }
 
 void st6(volatile uint32_t *r, uint32_t v) { *r = v; }
+
+// Every con6 program locks its own descriptor of "/dev/mem": the lock is the device's, not the
+// process's. It fails only on a bad descriptor, and an interrupted wait goes on waiting.
+void lock6()
+{
+	while (flock(memfd, LOCK_EX) < 0 && errno == EINTR)
+		;
+}
+
+void unlock6() { flock(memfd, LOCK_UN); }

@@ -30,16 +30,25 @@ extern volatile uint32_t *h2f_lw_led_addr; // LED register
 extern volatile uint32_t *h2f_lw_sw_addr;  // switch register
 
 // What differs between the board and the simulation.
-void opts6(int argc, char *argv[]);         // the simulation takes its image path here
+// The machine's own leading arguments (the simulation's image): opts6 takes them, says how many.
+int opts6(int argc, char *argv[]);
+extern const char lead6[];                  // how a usage line names them: "IMAGE " or ""
 void init6();                               // map the machine or exit(1)
 void deinit6();                             // release it or exit(1)
 uint32_t ld6(volatile uint32_t *r);         // one 32-bit load of a register
 void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
+void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)
+void unlock6(); // let the other con6 programs have it
 
 // The board's windows, by byte offset.
 volatile void *getLWH2Faddr(uint32_t offset);
 volatile void *getH2Faddr(uint32_t offset);
 
-// The address map and the register order, written once.
+// The address map and the register order, written once. Each takes the machine's lock around
+// its register accesses unless the caller already holds it.
 word examine(uint32_t a);
 void deposit(uint32_t a, word w);
+
+// Hold the machine's lock across many examines and deposits (a whole load or dump); nests.
+void hold6();
+void release6();

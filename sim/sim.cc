@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ constexpr std::array<std::pair<uint32_t, uint64_t>, 12> demo = {{
 static uint64_t mem[IMG_N]; // the demo machine's state when no image is named
 static uint64_t *img = mem; // the machine's state, in mem or mapped from the image
 static const char *path;    // the image file, or null for the demo machine
+static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo machine
 static uint32_t sel;        // the word the address register selects
 static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // the registers, laid out as on the bridge
 
@@ -46,13 +48,16 @@ volatile uint32_t *h2f_memif;
 volatile uint32_t *h2f_lw_led_addr;
 volatile uint32_t *h2f_lw_sw_addr;
 
-void opts6(int argc, char *argv[])
+const char lead6[] = "IMAGE ";
+
+int opts6(int argc, char *argv[])
 {
 	if (argc > 2) {
 		fputs("usage: con6-sim [IMAGE]\n", stderr);
 		exit(1);
 	}
 	path = argc == 2 ? argv[1] : nullptr;
+	return path ? 1 : 0;
 }
 
 [[noreturn]] static void fail(const char *why)
@@ -93,12 +98,13 @@ static void mapimage()
 		else
 			img = (uint64_t *)p;
 	}
-	close(fd);
 	if (why) {
+		close(fd);
 		if (made)
 			unlink(path);
 		fail(why);
 	}
+	imgfd = fd;
 }
 
 void init6()
@@ -119,6 +125,20 @@ void deinit6()
 		fprintf(stderr, "ERROR: %s: %s\n", path, strerror(errno));
 		exit(1);
 	}
+}
+
+// The image's lock stands for the bridge's: every program on the image takes it on its own
+// descriptor. The demo machine is this process's alone.
+void lock6()
+{
+	while (imgfd >= 0 && flock(imgfd, LOCK_EX) < 0 && errno == EINTR)
+		;
+}
+
+void unlock6()
+{
+	if (imgfd >= 0)
+		flock(imgfd, LOCK_UN);
 }
 
 // What the machine's design does behind each register.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,7 +120,7 @@ class board : public ::testing::Test
 	void SetUp() override
 	{
 		ASSERT_FALSE(qemu().empty()) << "qemu-arm not found: install qemu-user";
-		for (const char *p : {"/con6", "/memprobe"})
+		for (const char *p : {"/con6", "/con6-load", "/con6-dump", "/memprobe"})
 			ASSERT_EQ(access((armdir + p).c_str(), X_OK), 0)
 			        << armdir << p << " is missing: run make board";
 		char t[] = "/tmp/con6-board-XXXXXX";
@@ -137,6 +138,7 @@ class board : public ::testing::Test
 	{
 		if (root.empty())
 			return;
+		TearDownFiles();
 		rmmem();
 		unlink(dt.c_str());
 		for (const char *d : {"/dev", "/proc/device-tree", "/proc", ""})
@@ -208,6 +210,49 @@ class board : public ::testing::Test
 			return {};
 		}
 		return emulate(root, armdir + "/con6", {keys}, stdin_kind::term, opts, args);
+	}
+
+	// Whether a board program may start: ROOT/dev/mem is there and is what the emulator opens.
+	bool safe()
+	{
+		std::string why, seen;
+		if (!memthere(root, &why)) {
+			ADD_FAILURE() << "refusing to start a board program: " << why;
+			return false;
+		}
+		if (!sameinode(seen = probe(root), mem)) {
+			ADD_FAILURE()
+			        << "refusing to start a board program: the emulator's /dev/mem is "
+			        << seen << ", not " << inode(mem);
+			return false;
+		}
+		return true;
+	}
+
+	// con6-load or con6-dump, standard input /dev/null and standard output a pipe.
+	ptyresult tool(const char *prog, const std::vector<std::string> &args)
+	{
+		if (!safe())
+			return {};
+		return emulate(root, armdir + "/" + prog, {}, stdin_kind::null, {}, args);
+	}
+
+	// A file for the loader, under ROOT; its absolute path, which the emulator finds too.
+	std::string text(const char *name, const char *s)
+	{
+		std::string f = root + "/" + name;
+		FILE *o = fopen(f.c_str(), "w");
+		fputs(s, o);
+		fclose(o);
+		files.push_back(f);
+		return f;
+	}
+	std::vector<std::string> files; // made by text, removed at the end
+
+	void TearDownFiles()
+	{
+		for (auto &f : files)
+			unlink(f.c_str());
 	}
 };
 
@@ -431,4 +476,91 @@ TEST_F(board, OnlyOnACycloneVSoC)
 		EXPECT_EQ(opens, go ? DT + " /dev/mem " : DT + " ");
 		unlink(mem.c_str());
 	}
+}
+
+// A one-word load: address, right half, left half at their physical addresses; the read-back
+// finds the word there, as it would in a working design.
+TEST_F(board, LoadLandsAtTheRegisters)
+{
+	makefile();
+	std::string f = text("one.txt", "1234/ 123456765432\n");
+	ptyresult r = tool("con6-load", {f});
+	EXPECT_EQ(r.out, f + ": octal text, 1 word in 1 block, 1234-1234: loaded and verified\n");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(status(r.status), "exited with 0");
+	EXPECT_EQ(get(MEMIF), 01234u);
+	EXPECT_EQ(get(MEMIF + 4), 0765432u);
+	EXPECT_EQ(get(MEMIF + 8), 0123456u);
+	EXPECT_EQ(get(LED), 0u);
+}
+
+// Behind a plain file the three registers are not memory: every word reads back as the last one
+// written. That is how a user learns the bridge is not answering: the mismatches, exit 2.
+TEST_F(board, LoadVerifyShowsAMemoryThatIsNot)
+{
+	makefile();
+	std::string f = text("three.txt", "1000/ 5\n1001/ 6\n1002/ 700000000007\n");
+	ptyresult r = tool("con6-load", {f});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "ERROR: " + f +
+	                         ": 2 of 3 words read back differ from those loaded; is the bridge "
+	                         "answering?\n1000/ wrote 000000000005, read 700000000007\n1001/ "
+	                         "wrote 000000000006, read 700000000007\n");
+	EXPECT_EQ(status(r.status), "exited with 2");
+	EXPECT_EQ(get(MEMIF), 01002u);
+	EXPECT_EQ(get(MEMIF + 4), 7u);
+	EXPECT_EQ(get(MEMIF + 8), 0700000u);
+}
+
+// A dump: the address register stepped through the range, each word from the two halves.
+TEST_F(board, DumpReadsTheRegisters)
+{
+	makefile();
+	put(MEMIF + 4, 01000);
+	put(MEMIF + 8, 0254000);
+	ptyresult r = tool("con6-dump", {"-s", "1000", "776", "1000", "-"});
+	EXPECT_EQ(r.out, "776/ 254000001000 ; JRST 0,1000\n777/ 254000001000 ; JRST 0,1000\n"
+	                 "1000/ 254000001000 ; JRST 0,1000\nstart 1000\n");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(status(r.status), "exited with 0");
+	EXPECT_EQ(get(MEMIF), 01000u);
+	EXPECT_EQ(get(MEMIF + 4), 01000u) << "a dump wrote a half";
+}
+
+// -n decodes and lists without the machine: a "/dev/mem" that cannot be opened does not matter.
+TEST_F(board, ListNeedsNoMachine)
+{
+	ASSERT_EQ(mkdir(mem.c_str(), 0755), 0);
+	std::string f = text("one.txt", "1234/ 1\nstart 1234\n");
+	ptyresult r = tool("con6-load", {"-n", f});
+	EXPECT_EQ(r.out, "1234-1234 1 word\n" + f +
+	                         ": octal text, 1 word in 1 block, 1234-1234, start 1234\n");
+	EXPECT_EQ(status(r.status), "exited with 0");
+	r = tool("con6-load", {f});
+	EXPECT_EQ(r.err, "ERROR: could not open /dev/mem...\n");
+	EXPECT_EQ(status(r.status), "exited with 1");
+}
+
+// The lock is on "/dev/mem" itself: a load waits while another program holds it.
+TEST_F(board, LoadWaitsForTheLock)
+{
+	makefile();
+	std::string f = text("one.txt", "1234/ 1\n");
+	ASSERT_TRUE(safe());
+	int fd = open(mem.c_str(), O_RDONLY | O_CLOEXEC); // the emulator must not inherit it
+	ASSERT_EQ(flock(fd, LOCK_EX), 0);
+	ptyopts o;
+	o.argv = {qemu(), "-L", root, armdir + "/con6-load", f};
+	o.in = stdin_kind::null;
+	o.ms = 800;
+	ptyproc p;
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	EXPECT_FALSE(ptyexpect(p, "\n")) << "loaded through the lock: " << p.obuf;
+	EXPECT_EQ(get(MEMIF), 0u);
+	close(fd);
+	p.ms = 20000;
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(get(MEMIF), 01234u);
 }

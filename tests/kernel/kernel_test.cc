@@ -22,7 +22,7 @@ static const std::string scripts = CON6_KERNEL_SCRIPTS; // init and the scenario
 
 // The board's programs put into the guest's /bin, from the board's build: each one added here is
 // a command the scenarios can run.
-static const char *const progs[] = {"con6"};
+static const char *const progs[] = {"con6", "con6-load", "con6-dump"};
 
 // One boot: the guest's memory and kernel arguments, and the scenarios it runs in order.
 struct boot {
@@ -35,7 +35,7 @@ struct boot {
 // mem=1G keeps 0xC0000000-0xFFFFFFFF out of the kernel's RAM, so the windows are plain memory;
 // without it 3G of RAM covers them; with 1G nothing is there.
 static const boot boots[] = {
-        {"WindowsPlainMemory", "3G", "mem=1G", "guard,session"},
+        {"WindowsPlainMemory", "3G", "mem=1G", "guard,session,load"},
         {"WindowsInRam", "3G", "", "strict"},
         {"NothingAtTheWindows", "1G", "", "buserr"},
 };

@@ -203,8 +203,7 @@ s_buserr() {
 }
 
 # The windows plain memory: con6-load of a one-word file lands at the registers and verifies
-# (behind memory the registers read back the last word written, so one word verifies). Listed in
-# the first boot once con6-load is in the board's build and in kernel_test.cc's progs.
+# (behind memory the registers read back the last word written, so one word verifies).
 s_load() {
 	expect "RAM" "$(ram)" 40000000-7fffffff
 	board_dt

@@ -16,6 +16,14 @@ constexpr uint32_t SW = 0x10080;  // switches
 
 using accs = std::vector<acc>;
 
+// The accesses of one examine or deposit, inside the machine's lock.
+static accs locked(accs a)
+{
+	a.insert(a.begin(), LOCK);
+	a.push_back(UNLOCK);
+	return a;
+}
+
 struct bridge : testing::Test {
 	void SetUp() override
 	{
@@ -45,7 +53,7 @@ TEST_F(bridge, ExamineCore)
 		set6(RL, k.l);
 		set6(RR, k.r);
 		EXPECT_EQ(examine(k.a), k.w) << std::oct << k.a;
-		EXPECT_EQ(log6, (accs{{RA, 'S', k.a}, {RL, 'L', k.l}, {RR, 'L', k.r}}))
+		EXPECT_EQ(log6, locked({{RA, 'S', k.a}, {RL, 'L', k.l}, {RR, 'L', k.r}}))
 		        << std::oct << k.a;
 	}
 }
@@ -67,7 +75,7 @@ TEST_F(bridge, DepositCore)
 	for (auto &k : cases) {
 		clear6();
 		deposit(k.a, k.w);
-		EXPECT_EQ(log6, (accs{{RA, 'S', k.a}, {RR, 'S', k.r}, {RL, 'S', k.l}}))
+		EXPECT_EQ(log6, locked({{RA, 'S', k.a}, {RR, 'S', k.r}, {RL, 'S', k.l}}))
 		        << std::oct << k.a << " " << k.w;
 	}
 }
@@ -85,7 +93,7 @@ TEST_F(bridge, LedTakesLow32Bits)
 	for (auto &k : cases) {
 		clear6();
 		deposit(ADR_LED, k.w);
-		EXPECT_EQ(log6, (accs{{LED, 'S', k.v}})) << std::oct << k.w;
+		EXPECT_EQ(log6, locked({{LED, 'S', k.v}})) << std::oct << k.w;
 	}
 }
 
@@ -93,7 +101,7 @@ TEST_F(bridge, LedIsWriteOnly)
 {
 	set6(LED, 0x12345678);
 	EXPECT_EQ(examine(ADR_LED), 0u);
-	EXPECT_EQ(log6, accs{});
+	EXPECT_EQ(log6, locked({}));
 }
 
 TEST_F(bridge, SwitchesZeroExtended)
@@ -102,7 +110,7 @@ TEST_F(bridge, SwitchesZeroExtended)
 		clear6();
 		set6(SW, v);
 		EXPECT_EQ(examine(ADR_SW), word{v});
-		EXPECT_EQ(log6, (accs{{SW, 'L', v}}));
+		EXPECT_EQ(log6, locked({{SW, 'L', v}}));
 	}
 }
 
@@ -116,5 +124,29 @@ TEST_F(bridge, EverythingElseIsNothing)
 		deposit(a, 0777777777777);
 	}
 	deposit(ADR_SW, 0777777777777); // the switches are read-only
-	EXPECT_EQ(log6, accs{});
+	accs none;
+	for (int i = 0; i < 11; i++) // the lock is taken for every call all the same
+		none.insert(none.end(), {LOCK, UNLOCK});
+	EXPECT_EQ(log6, none);
+}
+
+// A caller that holds the lock (a load, a dump) takes it once for all its accesses.
+TEST_F(bridge, HoldNests)
+{
+	set6(RL, 3);
+	set6(RR, 4);
+	hold6();
+	hold6();
+	deposit(1, 2);
+	release6();
+	EXPECT_EQ(examine(1), 03000004u);
+	release6();
+	EXPECT_EQ(log6, (accs{LOCK,
+	                      {RA, 'S', 1},
+	                      {RR, 'S', 2},
+	                      {RL, 'S', 0},
+	                      {RA, 'S', 1},
+	                      {RL, 'L', 3},
+	                      {RR, 'L', 4},
+	                      UNLOCK}));
 }

@@ -14,7 +14,9 @@ volatile uint32_t *h2f_memif;
 volatile uint32_t *h2f_lw_led_addr;
 volatile uint32_t *h2f_lw_sw_addr;
 
-void opts6(int, char *[]) {}
+const char lead6[] = "";
+
+int opts6(int, char *[]) { return 0; }
 
 // The array stands for the lightweight bridge from the memory interface on.
 volatile void *getLWH2Faddr(uint32_t offset) { return (char *)regs + (offset - LW_MEMIF); }
@@ -51,6 +53,10 @@ uint32_t ld6(volatile uint32_t *r)
 }
 
 void st6(volatile uint32_t *r, uint32_t v) { log6.push_back({offof(r), 'S', v}); }
+
+void lock6() { log6.push_back({0, 'K', 0}); }
+
+void unlock6() { log6.push_back({0, 'U', 0}); }
 
 void clear6()
 {

@@ -1,0 +1,62 @@
+// What the formats share inside the library: the file's bytes read as words, the encoded file
+// written from words, and the way a decoder refuses.
+#pragma once
+
+#include "formats/formats.h"
+
+constexpr word W_M = 0777777777777;    // the 36 bits of a word
+constexpr word W_SIGN = 0400000000000; // bit 0: a block header is negative
+constexpr int W_V_LH = 18;             // the left half starts at bit 18
+constexpr word W_M_HALF = 0777777;     // one half
+constexpr int W_V_OP = 27;             // the operation, bits 0-8
+constexpr word W_M_OP = 0777;
+constexpr int W_V_AC = 23; // the accumulator field, bits 9-12
+constexpr word W_M_AC = 017;
+constexpr word OP_JRST = 0254;
+constexpr word OP_JUMPA = 0324;
+constexpr word JRST0 = 0254000; // left half of the JRST 0,s that ends a SAV file
+
+constexpr word lh(word w) { return w >> W_V_LH & W_M_HALF; }
+constexpr word rh(word w) { return w & W_M_HALF; }
+constexpr word op(word w) { return w >> W_V_OP & W_M_OP; }
+constexpr word rotl(word w) { return (w << 1 | w >> 35) & W_M; }
+// The words a negative header counts: 1 to 400000.
+constexpr uint32_t count(word h) { return uint32_t(01000000 - lh(h)); }
+constexpr uint32_t BLKMAX = 0400000; // the most words one header can count
+
+// How words sit in the file's bytes.
+enum { W_CORE, W_ANSI, W_DATA8, W_FRAMES, W_EVAC };
+
+// Reading the file as words.
+void rbegin(const unsigned char *p, size_t n, int how); // read p[0..n-1] packed as how
+int rget(word *w);  // 1 with the next word, 0 at the end, -1 refused (a partial word, ...)
+extern size_t rat;  // where the word rget gave last begins (a byte offset)
+extern size_t rpos; // the next byte to read
+extern bool rdirty; // some word had a bit set that its packing ignores
+bool rrest();       // only padding (zero words) follows; if not, rat is where the rest begins
+
+// Refusing: ferr from the format, ferrat the byte; -1 to return.
+int fail(int64_t at, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern size_t fprog; // how far the decoder got, in bytes (of guesses, the furthest is told)
+extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
+
+// The refusal of the block at byte at, of n words for a, that the file cuts short.
+int pastend(size_t at, uint32_t a, uint32_t n);
+
+// Collecting the blocks: room for one more of n words at a, or -1 (ferr set, at byte at).
+int addblk(uint32_t a, uint32_t n, size_t at);
+// "L,,R" of a word, in one of two static buffers (two may be in one message).
+const char *halves(word w);
+
+// The decoders: the whole file p[0..n-1], 0 or -1.
+int dsav(const unsigned char *p, size_t n, int pk);
+int drim(const unsigned char *p, size_t n);
+int dsblk(const unsigned char *p, size_t n);
+int dtext(const unsigned char *p, size_t n);
+
+// Writing the encoded file: w appended to ob packed as how; false when ob is full.
+bool put(word w, int how);
+int full(); // the refusal of a file too large for ob
+int esav(int pk, int64_t start);
+int erim(int64_t start);
+int etext(int64_t start);

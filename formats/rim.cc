@@ -1,0 +1,94 @@
+// RIM10 paper tapes: DEC's RIM10B (its loader, blocks under -n,,a-1 summed into a checksum)
+// and ITS's (blocks under -n,,a with a rotating checksum), ended by a JRST.
+#include <array>
+
+#include "formats/fmt.h"
+
+constexpr word RIM10B = 0777762000000; // -16,,0: the loader's 14 words follow
+constexpr word ITSRIM = 0777761000000; // -17,,0: ITS's 15 follow
+constexpr word HALT = 0254200000000;   // JRST 4,0
+constexpr word AC_HALT = 4;            // JRST 4, halts
+
+// The read-in loader of RIM10B, loaded at 1-16 by READ IN from the first word's IOWD.
+// clang-format off
+constexpr std::array<word, 016> loader = {
+	0710600000060, 0541400000004, 0710740000010, 0254000000003,
+	0710470000007, 0256010000007, 0256010000012, 0364400000000,
+	0312740000016, 0270756000001, 0331740000016, 0254200000001,
+	0253700000003, 0254000000002,
+};
+// clang-format on
+
+int drim(const unsigned char *p, size_t n)
+{
+	rbegin(p, n, W_FRAMES);
+	word w;
+	int r = rget(&w);
+	if (r <= 0)
+		return r < 0 ? -1 : fail(-1, "no data frames (bytes with the 0200 bit)");
+	if (w != RIM10B && w != ITSRIM)
+		return fail(int64_t(rat),
+		            "the first word %s is not -16,,0 (RIM10B) or -17,,0 (ITS RIM10)",
+		            halves(w));
+	frecog = 2;
+	itsrim = w == ITSRIM;
+	for (word k = 0, nl = lh(-w & W_M); k < nl; k++)
+		if ((r = rget(&w)) <= 0)
+			return r < 0 ? -1 : fail(int64_t(n), "the file ends inside the loader");
+	for (;;) {
+		word h;
+		if ((r = rget(&h)) <= 0)
+			return r < 0 ? -1
+			             : fail(int64_t(n),
+			                    "the file ends before the JRST that ends the tape");
+		size_t at = rat;
+		if (!(h & W_SIGN)) {
+			if (op(h) != OP_JRST)
+				return fail(int64_t(at), "%s after the blocks is not a JRST",
+				            halves(h));
+			fstart = (h >> W_V_AC & W_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
+			if (!rrest())
+				return fail(int64_t(rat), "data after the JRST that ends the tape");
+			return 0;
+		}
+		uint32_t c = count(h), a = uint32_t(itsrim ? rh(h) : (rh(h) + 1) & W_M_HALF);
+		if (addblk(a, c, at) < 0)
+			return -1;
+		word s = h;
+		for (uint32_t k = 0; k <= c; k++) {
+			if ((r = rget(&w)) <= 0)
+				return r < 0 ? -1 : pastend(at, a, c);
+			if (k == c)
+				break;
+			fw[nfw++] = w;
+			s = ((itsrim ? rotl(s) : s) + w) & W_M;
+		}
+		if (w != s)
+			return fail(int64_t(rat), "checksum %s where the block for %o-%o makes %s",
+			            halves(w), a, a + c - 1, halves(s));
+		fprog = rpos;
+	}
+}
+
+int erim(int64_t start)
+{
+	if (start > int64_t(W_M_HALF))
+		return fail(-1, "start address %llo past 777777", (long long)start);
+	bool ok = put(RIM10B, W_FRAMES);
+	for (word w : loader)
+		ok = ok && put(w, W_FRAMES);
+	for (uint32_t b = 0; b < nblk && ok; b++)
+		for (uint32_t k = 0; k < blk[b].n && ok; k += BLKMAX) {
+			uint32_t a = blk[b].a + k,
+			         c = blk[b].n - k < BLKMAX ? blk[b].n - k : BLKMAX;
+			word s = word(01000000 - c) << W_V_LH | ((a - 1) & W_M_HALF);
+			ok = put(s, W_FRAMES);
+			for (const word *w = fw + blk[b].i + k, *e = w + c; w < e && ok; w++) {
+				ok = put(*w, W_FRAMES);
+				s = (s + *w) & W_M;
+			}
+			ok = ok && put(s, W_FRAMES);
+		}
+	ok = ok && put(start == NOSTART ? HALT : OP_JRST << W_V_OP | word(start), W_FRAMES);
+	return ok ? 0 : full();
+}

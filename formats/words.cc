@@ -1,0 +1,222 @@
+// Word packings: the file's bytes read as 36-bit words and words written as bytes, in the
+// core-dump, ANSI-ASCII, data8, paper-tape frame and ITS evacuate encodings.
+#include "formats/fmt.h"
+
+static const unsigned char *rp; // the file being read
+static size_t rn;               // its length
+static int rhow;                // its packing
+static word acc;                // evacuate: the characters of the word being built
+static int bits;                // evacuate: how many bits acc holds
+static size_t evat;             // evacuate: where the word in acc began
+size_t rat;                     // where the last word began
+size_t rpos;                    // the next byte
+bool rdirty;                    // an ignored bit was set
+
+// Evacuate: octets 360-377 begin a raw word.
+constexpr word EV_RAW = 0360;  // 360-377: a raw word follows in this and four more octets
+constexpr word EV_M_RAW = 017; // its bits 0-3
+constexpr word DEL = 0177;
+constexpr unsigned FR_DATA = 0200;  // paper tape: channel 8 marks a data frame
+constexpr unsigned FR_M_BITS = 077; // its six bits
+
+void rbegin(const unsigned char *p, size_t n, int how)
+{
+	rp = p;
+	rn = n;
+	rhow = how;
+	rpos = 0;
+	rat = 0;
+	rdirty = false;
+	acc = 0;
+	bits = 0;
+}
+
+// Evacuate: append the character c (7 bits) to the word being built.
+static void ch(word c)
+{
+	acc = acc << 7 | c;
+	bits += 7;
+}
+
+// Evacuate: the characters one octet stands for.
+static void octet(unsigned o)
+{
+	if (o == 012) {
+		ch(015);
+		ch(012);
+	} else if (o == 015) {
+		ch(012);
+	} else if (o == 0356) {
+		ch(015);
+	} else if (o == 0357) {
+		ch(DEL);
+	} else if (o == 0177) {
+		ch(DEL);
+		ch(007);
+	} else if (o < 0200) {
+		ch(o);
+	} else {
+		ch(DEL);
+		ch(o == 0207 ? DEL : o == 0212 ? 015 : o == 0215 ? 012 : o - 0200);
+	}
+}
+
+static int evac(word *w)
+{
+	if (bits == 0)
+		evat = rpos;
+	while (rpos < rn) {
+		unsigned o = rp[rpos];
+		if (o >= EV_RAW) {
+			if (bits)
+				return fail(int64_t(rpos),
+				            "raw word (octet %03o) inside a text word", o);
+			if (rn - rpos < 5)
+				return fail(int64_t(rpos), "the file ends inside a word");
+			const unsigned char *b = rp + rpos;
+			*w = word(o & EV_M_RAW) << 32 | word(b[1]) << 24 | word(b[2]) << 16 |
+			     word(b[3]) << 8 | b[4];
+			rat = rpos;
+			rpos += 5;
+			return 1;
+		}
+		rpos++;
+		octet(o);
+		if (bits == 35) { // five characters: bit 35 is 0
+			acc <<= 1;
+			bits = 36;
+		}
+		if (bits == 36) {
+			*w = acc;
+			rat = evat;
+			acc = 0;
+			bits = 0;
+			return 1;
+		}
+		if (bits == 42) { // the second of two characters starts the next word
+			*w = (acc >> 6) & ~word(1);
+			rat = evat;
+			evat = rpos - 1;
+			acc &= DEL;
+			bits = 7;
+			return 1;
+		}
+	}
+	if (bits)
+		return fail(int64_t(evat), "the file ends inside a word");
+	return 0;
+}
+
+// Paper tape: six data frames, skipping the bytes without channel 8 wherever they are.
+static int frames(word *w)
+{
+	word v = 0;
+	int k = 0;
+	for (; rpos < rn; rpos++) {
+		unsigned b = rp[rpos];
+		if (!(b & FR_DATA))
+			continue;
+		if (k == 0)
+			rat = rpos;
+		v = v << 6 | (b & FR_M_BITS);
+		if (++k == 6) {
+			rpos++;
+			*w = v;
+			return 1;
+		}
+	}
+	if (k)
+		return fail(int64_t(rat), "the file ends inside a word (%d of its 6 frames)", k);
+	return 0;
+}
+
+int rget(word *w)
+{
+	if (rhow == W_EVAC)
+		return evac(w);
+	if (rhow == W_FRAMES)
+		return frames(w);
+	size_t len = rhow == W_DATA8 ? 8 : 5;
+	if (rpos == rn)
+		return 0;
+	if (rn - rpos < len)
+		return fail(int64_t(rpos), "the file ends inside a word (%zu of its %zu bytes)",
+		            rn - rpos, len);
+	const unsigned char *b = rp + rpos;
+	rat = rpos;
+	rpos += len;
+	if (rhow == W_CORE) {
+		*w = word(b[0]) << 28 | word(b[1]) << 20 | word(b[2]) << 12 | word(b[3]) << 4 |
+		     (b[4] & 017);
+		rdirty |= (b[4] & 0360) != 0;
+	} else if (rhow == W_ANSI) {
+		*w = word(b[0] & 0177) << 29 | word(b[1] & 0177) << 22 | word(b[2] & 0177) << 15 |
+		     word(b[3] & 0177) << 8 | word(b[4] & 0177) << 1 | b[4] >> 7;
+		rdirty |= ((b[0] | b[1] | b[2] | b[3]) & 0200) != 0;
+	} else {
+		word v = 0;
+		for (int i = 7; i >= 0; i--)
+			v = v << 8 | b[i];
+		if (v > W_M)
+			return fail(int64_t(rat), "bits above the 36 of a word set (%016llx)",
+			            (unsigned long long)v);
+		*w = v;
+	}
+	return 1;
+}
+
+bool rrest()
+{
+	if (rhow == W_EVAC && bits && (acc & DEL)) {
+		rat = evat;
+		return false;
+	}
+	for (size_t i = rpos; i < rn; i++) {
+		unsigned b = rp[i];
+		if (rhow == W_FRAMES ? (b & FR_DATA) && (b & FR_M_BITS) : b != 0) {
+			rat = i;
+			return false;
+		}
+	}
+	return true;
+}
+
+// Writing.
+
+unsigned char ob[MAXFILE]; // the encoded file
+size_t nob;                // its length
+
+bool put(word w, int how)
+{
+	size_t len = how == W_DATA8 ? 8 : how == W_FRAMES ? 6 : 5;
+	if (MAXFILE - nob < len)
+		return false;
+	unsigned char *b = ob + nob;
+	nob += len;
+	switch (how) {
+	case W_CORE:
+		b[0] = (unsigned char)(w >> 28);
+		b[1] = (unsigned char)(w >> 20);
+		b[2] = (unsigned char)(w >> 12);
+		b[3] = (unsigned char)(w >> 4);
+		b[4] = w & 017;
+		break;
+	case W_ANSI:
+		b[0] = w >> 29 & 0177;
+		b[1] = w >> 22 & 0177;
+		b[2] = w >> 15 & 0177;
+		b[3] = w >> 8 & 0177;
+		b[4] = (unsigned char)((w >> 1 & 0177) | (w & 1) << 7);
+		break;
+	case W_DATA8:
+		for (int i = 0; i < 8; i++)
+			b[i] = (unsigned char)(w >> 8 * i);
+		break;
+	default:
+		for (int i = 0; i < 6; i++)
+			b[i] = (unsigned char)(FR_DATA | (w >> (30 - 6 * i) & FR_M_BITS));
+	}
+	return true;
+}
+
+int full() { return fail(-1, "the file would be larger than %zu bytes", MAXFILE); }

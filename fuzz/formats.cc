@@ -1,0 +1,99 @@
+// The fuzz target of the program-file decoders: any bytes, with the format found or forced,
+// refused whole or decoded into blocks within core that load back the same once written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/formats.h"
+
+// The first byte chooses how the rest is decoded: the format (-f), the packing (-p) and
+// the extension.
+constexpr int NF = 5, NP = 4;
+constexpr const char *exts[] = {nullptr, ".sav", ".rim", ".bin", ".txt", ".SAV"};
+constexpr int NE = sizeof exts / sizeof exts[0];
+
+constexpr word W_M = 0777777777777; // the 36 bits of a word
+constexpr uint32_t SMALL = 4096;    // files written again and read back up to this many words
+
+static block sblk[MAXBLK]; // the blocks decoded, while they are written and read again
+static word sfw[SMALL];    // their words
+static uint32_t snblk, snfw;
+static int64_t sstart;
+
+static void check(bool ok)
+{
+	if (!ok)
+		abort();
+}
+
+// The blocks lie within core and within the words, every word has 36 bits.
+static void sound()
+{
+	check(nblk <= MAXBLK && nfw <= MAXW);
+	check(fstart == NOSTART || (fstart >= 0 && fstart <= 0777777));
+	uint64_t i = 0;
+	for (uint32_t b = 0; b < nblk; b++) {
+		check(blk[b].n >= 1);
+		check(uint64_t(blk[b].a) + blk[b].n <= CORE_N);
+		check(blk[b].i == i && uint64_t(blk[b].i) + blk[b].n <= nfw);
+		i += blk[b].n;
+	}
+	check(i == nfw);
+	for (uint32_t k = 0; k < nfw; k++)
+		check(fw[k] <= W_M);
+}
+
+// Written as f in packing pk and read back with the format forced: the same blocks.
+static void again(int f, int pk)
+{
+	memcpy(blk, sblk, snblk * sizeof(block));
+	memcpy(fw, sfw, snfw * sizeof(word));
+	nblk = snblk;
+	nfw = snfw;
+	check(encode(f, pk, sstart) == 0);
+	check(decode(ob, nob, f, f == F_SAV ? pk : P_AUTO, nullptr) == 0);
+	sound();
+	check(fstart == sstart && nblk == snblk && nfw == snfw);
+	check(memcmp(fw, sfw, snfw * sizeof(word)) == 0);
+	for (uint32_t b = 0; b < nblk; b++)
+		check(blk[b].a == sblk[b].a && blk[b].n == sblk[b].n);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size < 1)
+		return 0;
+	unsigned sel = data[0];
+	int f = int(sel % NF), pk = int(sel / NF % NP);
+	const char *ext = exts[sel / (NF * NP) % NE];
+	const unsigned char *p = data + 1;
+	size_t n = size - 1;
+	int r = decode(p, n, f, pk, ext);
+	check(r == 0 || r == -1);
+	if (r < 0) {
+		// Refused whole: nothing to load, a reason, a place within the file.
+		check(nblk == 0 && nfw == 0 && fstart == NOSTART);
+		check(ferr[0] != 0 && strlen(ferr) < sizeof ferr);
+		check(ferrat >= -1 && (ferrline || ferrat <= int64_t(n)));
+		check(!ferrline || ferrat >= 1);
+		return 0;
+	}
+	check(f == F_AUTO || ffmt == f);
+	check(pk == P_AUTO || fpack == pk);
+	sound();
+	// SAV and RIM10B carry the blocks as they are; skip what would write an empty file.
+	if (nfw > SMALL || (nblk == 0 && fstart == NOSTART))
+		return 0;
+	memcpy(sblk, blk, nblk * sizeof(block));
+	memcpy(sfw, fw, nfw * sizeof(word));
+	snblk = nblk;
+	snfw = nfw;
+	sstart = fstart;
+	again(F_SAV, P_CORE);
+	again(F_SAV, P_ANSI);
+	again(F_SAV, P_DATA8);
+	if (nblk) // a tape without blocks or start ends in JRST 4,0: no start either
+		again(F_RIM, P_AUTO);
+	return 0;
+}

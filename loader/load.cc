@@ -1,0 +1,146 @@
+// con6-load: a program file decoded and checked whole, then deposited into core and read back.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "loader/xfer.h"
+
+static unsigned char fin[MAXFILE + 1]; // the file, one byte more to see that it is too long
+
+const char *prog = "con6-load";
+const char *synopsis =
+        "[-n | --check | --no-verify] [-f sav|rim|sblk|text] [-p core|ansi|data8] FILE";
+
+// The formats -f names, by their F_ numbers.
+constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", nullptr};
+
+// The whole file ("-": standard input), read in as few calls as the kernel allows.
+static size_t slurp(const char *path)
+{
+	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
+	if (fd < 0)
+		die(path, strerror(errno));
+	size_t n = 0;
+	for (;;) {
+		ssize_t k = read(fd, fin + n, sizeof fin - n);
+		if (k < 0 && errno == EINTR)
+			continue;
+		if (k < 0)
+			die(path, strerror(errno));
+		if (k == 0)
+			break;
+		n += size_t(k);
+		if (n == sizeof fin) {
+			char why[80];
+			snprintf(why, sizeof why,
+			         "longer than %zu bytes, the most a program file has", MAXFILE);
+			die(path, why);
+		}
+	}
+	if (fd)
+		close(fd);
+	return n;
+}
+
+// The first differences: what the file or the load put there, and what core holds.
+static void show(FILE *f, const char *put, const char *got, const diff *d, uint32_t k)
+{
+	for (uint32_t i = 0; i < k && i < NSHOW; i++)
+		fprintf(f, "%o/ %s %012llo, %s %012llo\n", d[i].a, put,
+		        (unsigned long long)d[i].want, got, (unsigned long long)d[i].got);
+}
+
+int main(int argc, char *argv[])
+{
+	int i = lead(argc, argv);
+	int f = F_AUTO, pk = P_AUTO;
+	bool list = false, check = false, verify = true;
+	const char *file = nullptr;
+	for (bool opts = true; i < argc; i++) {
+		const char *a = argv[i];
+		if (opts && !strcmp(a, "--")) {
+			opts = false;
+		} else if (opts && (!strncmp(a, "-f", 2) || !strncmp(a, "-p", 2))) {
+			const char *v = a[2] ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
+			if (!v)
+				usage();
+			char opt[3] = {'-', a[1], 0};
+			if (a[1] == 'f')
+				f = pick(opt, v, fnames, "sav, rim, sblk or text");
+			else
+				pk = pick(opt, v, PNAMES, "core, ansi or data8");
+		} else if (opts && !strcmp(a, "-n")) {
+			list = true;
+		} else if (opts && !strcmp(a, "--check")) {
+			check = true;
+		} else if (opts && !strcmp(a, "--no-verify")) {
+			verify = false;
+		} else if (opts && a[0] == '-' && a[1]) {
+			usage();
+		} else if (!file) {
+			file = a;
+		} else {
+			usage();
+		}
+	}
+	if (!file || list + check > 1)
+		usage();
+	if (pk != P_AUTO && f != F_AUTO && f != F_SAV)
+		die("-p", "only a SAV file has a packing");
+
+	// Nothing reaches the machine before the whole file is known to be sound.
+	size_t n = slurp(file);
+	char why[240];
+	if (decode(fin, n, f, pk, extof(file)) < 0) {
+		if (ferrat < 0)
+			snprintf(why, sizeof why, "%s", ferr);
+		else
+			snprintf(why, sizeof why, "%s %lld: %s", ferrline ? "line" : "byte",
+			         (long long)ferrat, ferr);
+		die(file, why);
+	}
+	for (uint32_t b = 0; b < nblk; b++)
+		if (blk[b].a > ADR_CORE || blk[b].n > CORE_N - blk[b].a ||
+		    blk[b].i + blk[b].n > nfw)
+			die(file, "a block runs past 777777");
+	char s[300];
+	summary(s, sizeof s, file);
+	if (list) {
+		for (uint32_t b = 0; b < nblk; b++)
+			if (blk[b].n)
+				printf("%o-%o %u word%s\n", blk[b].a, blk[b].a + blk[b].n - 1,
+				       blk[b].n, blk[b].n == 1 ? "" : "s");
+		printf("%s\n", s);
+		return 0;
+	}
+
+	init6();
+	diff d[NSHOW];
+	uint32_t k = 0;
+	hold6(); // the whole transfer is one conversation with the memory interface
+	if (!check)
+		put6();
+	if (check || verify)
+		k = cmp6(d);
+	release6();
+	deinit6();
+	if (check) {
+		printf("%s: %s\n", s, k ? "differs from core" : "core holds the same");
+		if (k) {
+			printf("%u of %u words differ:\n", k, distinct());
+			show(stdout, "file", "core", d, k);
+		}
+		return k ? 2 : 0;
+	}
+	if (k) {
+		fprintf(stderr,
+		        "ERROR: %s: %u of %u words read back differ from those loaded; %s\n", file,
+		        k, distinct(), "is the bridge answering?");
+		show(stderr, "wrote", "read", d, k);
+		return 2;
+	}
+	printf("%s: loaded%s\n", s, verify ? " and verified" : ", not verified");
+	return 0;
+}

@@ -1,0 +1,93 @@
+// The loader's and dumper's arguments and messages.
+#include "loader/xfer.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+[[noreturn]] void usage()
+{
+	fprintf(stderr, "usage: %s %s%s\n", prog, lead6, synopsis);
+	exit(1);
+}
+
+[[noreturn]] void help()
+{
+	printf("usage: %s %s%s\n", prog, lead6, synopsis);
+	exit(0);
+}
+
+[[noreturn]] void die(const char *what, const char *why)
+{
+	fprintf(stderr, "ERROR: %s: %s\n", what, why);
+	exit(1);
+}
+
+int lead(int argc, char *argv[])
+{
+	for (int i = 1; i < argc; i++)
+		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
+			help();
+	if (!*lead6)
+		return 1 + opts6(1, argv);
+	// The simulation's image comes first; an option there means it was left out.
+	if (argc < 2 || argv[1][0] == '-')
+		usage();
+	return 1 + opts6(2, argv);
+}
+
+int pick(const char *opt, const char *v, const char *const *names, const char *all)
+{
+	for (int i = 0; names[i]; i++)
+		if (*names[i] && !strcmp(v, names[i]))
+			return i;
+	char why[120];
+	snprintf(why, sizeof why, "%s is not %s", v, all);
+	die(opt, why);
+}
+
+bool octal(const char *s, uint32_t max, uint32_t *v)
+{
+	uint64_t n = 0;
+	if (!*s)
+		return false;
+	for (; *s; s++) {
+		if (*s < '0' || *s > '7')
+			return false;
+		n = n * 8 + uint64_t(*s - '0');
+		if (n > max)
+			return false;
+	}
+	*v = uint32_t(n);
+	return true;
+}
+
+const char *extof(const char *path)
+{
+	static char e[8]; // the extension, lower-cased
+	const char *base = strrchr(path, '/');
+	const char *dot = strrchr(base ? base + 1 : path, '.');
+	e[0] = 0;
+	if (dot && strlen(dot) < sizeof e)
+		for (size_t i = 0; i <= strlen(dot); i++)
+			e[i] = char(tolower((unsigned char)dot[i]));
+	return e;
+}
+
+int summary(char *s, size_t n, const char *file)
+{
+	uint32_t lo = ADR_CORE, hi = 0;
+	for (uint32_t b = 0; b < nblk; b++)
+		if (blk[b].n) {
+			lo = blk[b].a < lo ? blk[b].a : lo;
+			hi = blk[b].a + blk[b].n - 1 > hi ? blk[b].a + blk[b].n - 1 : hi;
+		}
+	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(), nfw,
+	                 nfw == 1 ? "" : "s", nblk, nblk == 1 ? "" : "s");
+	if (nfw)
+		k += snprintf(s + k, n - size_t(k), ", %o-%o", lo, hi);
+	if (fstart != NOSTART)
+		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)fstart);
+	return k;
+}

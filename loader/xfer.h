@@ -1,0 +1,54 @@
+// What con6-load and con6-dump share: their arguments and messages, and words moved through the
+// bridge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bridge/real6.h"
+#include "formats/formats.h"
+
+constexpr int NSHOW = 8; // differences shown, the first in address order
+
+// One word that core does not hold as the file says.
+struct diff {
+	uint32_t a;
+	word want, got;
+};
+
+// The program and its usage line, for the messages.
+extern const char *prog;
+extern const char *synopsis; // after the program and the machine's leading arguments
+
+[[noreturn]] void usage();                                // the usage line, exit 1
+[[noreturn]] void help();                                 // the usage line on stdout, exit 0
+[[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit 1
+
+// Take the machine's leading arguments (the simulation's image): the index of the first
+// argument after them. The caller's usage line names them.
+int lead(int argc, char *argv[]);
+
+// The packings -p names, by their P_ numbers.
+constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};
+
+// The index of v among the non-empty names (null-terminated), or "ERROR: opt: v is not all".
+int pick(const char *opt, const char *v, const char *const *names, const char *all);
+
+// An octal number within 0-max, or false.
+bool octal(const char *s, uint32_t max, uint32_t *v);
+
+// The extension of the file's name, with its dot, in lower case; "" for none.
+const char *extof(const char *path);
+
+// Summary of blk and fw: the words, the blocks, the lowest and highest address, the start.
+int summary(char *s, size_t n, const char *file);
+
+// Deposit every word of blk and fw, in file order.
+void put6();
+// Compare core with the last word the file gives each of its addresses, in address order:
+// how many differ, the first NSHOW of them in d.
+uint32_t cmp6(diff *d);
+// How many addresses the file gives words for (the words cmp6 reads).
+uint32_t distinct();
+// Examine from..to into m.
+void get6(uint32_t from, uint32_t to, word *m);

@@ -1,0 +1,702 @@
+// con6-load and con6-dump on the simulated machine: options, messages, exit status, the image
+// after, round trips through every format, the real samples, SimH's pdp10 as the peer, and the
+// lock.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/pty.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr size_t NW = 01000002; // words of an image: core, the LEDs, the switches
+constexpr uint64_t ONES = 0777777777777;
+
+using image = std::vector<uint64_t>;
+
+static void save(const std::string &path, const image &m)
+{
+	std::ofstream f(path, std::ios::binary | std::ios::trunc);
+	f.write(reinterpret_cast<const char *>(m.data()), std::streamsize(m.size() * 8));
+	ASSERT_TRUE(f.good()) << path;
+}
+
+static image load(const std::string &path)
+{
+	image m(NW);
+	std::ifstream f(path, std::ios::binary);
+	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
+	EXPECT_EQ(f.gcount(), std::streamsize(NW * 8)) << path;
+	return m;
+}
+
+static std::string slurp(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+static void spit(const std::string &path, const std::string &s)
+{
+	std::ofstream f(path, std::ios::binary | std::ios::trunc);
+	f << s;
+	ASSERT_TRUE(f.good()) << path;
+}
+
+static std::string oct(uint64_t v)
+{
+	char b[32];
+	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
+	return b;
+}
+
+// The words that differ, at most a few.
+static std::string imgdiff(const image &want, const image &got)
+{
+	std::string s;
+	int n = 0;
+	for (size_t a = 0; a < want.size() && a < got.size(); a++)
+		if (want[a] != got[a] && n++ < 8)
+			s += oct(a) + ": want " + oct(want[a]) + ", got " + oct(got[a]) + "\n";
+	return s;
+}
+
+static uint64_t rng = 0x2545f4914f6cdd1d; // xorshift: the same memory every run
+
+static uint64_t rand64()
+{
+	rng ^= rng << 13;
+	rng ^= rng >> 7;
+	rng ^= rng << 17;
+	return rng;
+}
+
+struct res {
+	std::string out, err;
+	int code = -1; // exit status, -1 when it did not exit
+};
+
+// A program with stdin /dev/null and stdout a pipe (or, term, the pty).
+static res run(const std::vector<std::string> &argv, bool term = false)
+{
+	ptyopts o;
+	o.argv = argv;
+	o.in = term ? stdin_kind::term : stdin_kind::null;
+	o.ms = 20000;
+	ptyproc p;
+	std::string why;
+	res x;
+	if (!ptystart(p, o, &why)) {
+		ADD_FAILURE() << why;
+		return x;
+	}
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung) << argv[0] << " did not end";
+	x.out = r.out;
+	x.err = r.err;
+	x.code = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+	return x;
+}
+
+class loader : public testing::Test
+{
+      protected:
+	std::string dir;
+	void SetUp() override
+	{
+		const char *t = getenv("TMPDIR");
+		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-load.XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+		dir = tmpl;
+		ASSERT_EQ(chdir(dir.c_str()), 0); // messages name the files as given
+	}
+	void TearDown() override
+	{
+		std::error_code e;
+		(void)!chdir("/");
+		fs::remove_all(dir, e);
+	}
+};
+
+// The image every table row starts from: a few words, the last of core all ones.
+static image start()
+{
+	image m(NW);
+	m[0] = 0254000001000;
+	m[01000] = 0201040000003;
+	m[01001] = 0200121001007;
+	m[0777777] = ONES;
+	m[01000001] = 01234567;
+	return m;
+}
+
+struct row {
+	const char *name;
+	std::vector<std::string> args; // after the program; "IMG" the row's image
+	std::string file;              // written to f.txt first, when not empty
+	int code;
+	std::string out, err;
+	std::map<uint32_t, uint64_t> after; // words changed from start(); nothing else may change
+	bool noimage = false;               // the image must not even be created
+};
+
+static const std::string USAGE = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
+                                 "sav|rim|sblk|text] [-p core|ansi|data8] FILE\n";
+static const std::string DUSAGE = "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|text] [-p "
+                                  "core|ansi|data8] FROM TO FILE\n";
+
+static const std::string TEXT = "; three words\n0/ 1\n1000/ 777777777777 ; all ones\n\n"
+                                "777777: 5\nstart 1000\n";
+
+static const std::vector<row> loadrows = {
+        {"text_loads_and_verifies",
+         {"IMG", "f.txt"},
+         TEXT,
+         0,
+         "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded and verified\n",
+         "",
+         {{0, 1}, {01000, ONES}, {0777777, 5}}},
+        {"no_verify",
+         {"IMG", "--no-verify", "f.txt"},
+         TEXT,
+         0,
+         "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded, not verified\n",
+         "",
+         {{0, 1}, {01000, ONES}, {0777777, 5}}},
+        {"list_touches_no_machine",
+         {"IMG", "-n", "f.txt"},
+         TEXT,
+         0,
+         "0-0 1 word\n1000-1000 1 word\n777777-777777 1 word\n"
+         "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000\n",
+         "",
+         {},
+         true},
+        {"check_equal",
+         {"IMG", "--check", "f.txt"},
+         "1000/ 201040000003\n1001/ 200121001007\n",
+         0,
+         "f.txt: octal text, 2 words in 1 block, 1000-1001: core holds the same\n",
+         "",
+         {}},
+        {"check_differs_deposits_nothing",
+         {"IMG", "--check", "f.txt"},
+         TEXT,
+         2,
+         "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000: differs from core\n"
+         "3 of 3 words differ:\n0/ file 000000000001, core 254000001000\n"
+         "1000/ file 777777777777, core 201040000003\n"
+         "777777/ file 000000000005, core 777777777777\n",
+         "",
+         {}},
+        {"bad_line_deposits_nothing",
+         {"IMG", "f.txt"},
+         "1000/ 5\n1001/ 1000000000000\n",
+         1,
+         "",
+         "ERROR: f.txt: line 2: ",
+         {}},
+        {"forced_format_refuses_text",
+         {"IMG", "-f", "sav", "f.txt"},
+         TEXT,
+         1,
+         "",
+         "ERROR: f.txt: ",
+         {}},
+        {"missing_file",
+         {"IMG", "nothing.sav"},
+         "",
+         1,
+         "",
+         "ERROR: nothing.sav: No such file or directory\n",
+         {},
+         true},
+        {"directory", {"IMG", "."}, "", 1, "", "ERROR: .: Is a directory\n", {}, true},
+        {"unknown_option", {"IMG", "-x", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"no_file", {"IMG"}, "", 1, "", USAGE, {}, true},
+        {"two_files", {"IMG", "f.txt", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"no_image", {"-n", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"list_and_check", {"IMG", "-n", "--check", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"bad_format_name",
+         {"IMG", "-f", "tape", "f.txt"},
+         TEXT,
+         1,
+         "",
+         "ERROR: -f: tape is not sav, rim, sblk or text\n",
+         {},
+         true},
+        {"bad_packing_name",
+         {"IMG", "-pcore8", "f.txt"},
+         TEXT,
+         1,
+         "",
+         "ERROR: -p: core8 is not core, ansi or data8\n",
+         {},
+         true},
+        {"packing_of_text",
+         {"IMG", "-f", "text", "-p", "core", "f.txt"},
+         TEXT,
+         1,
+         "",
+         "ERROR: -p: only a SAV file has a packing\n",
+         {},
+         true},
+        {"format_without_value", {"IMG", "f.txt", "-f"}, TEXT, 1, "", USAGE, {}, true},
+        {"help", {"IMG", "--help"}, "", 0, USAGE, "", {}, true},
+};
+
+class loadtable : public loader, public testing::WithParamInterface<row>
+{
+};
+
+static void PrintTo(const row &r, std::ostream *o) { *o << r.name; }
+
+TEST_P(loadtable, load)
+{
+	const row &c = GetParam();
+	image before = start();
+	bool fresh = c.noimage;
+	if (!fresh)
+		save("core.img", before);
+	if (!c.file.empty())
+		spit("f.txt", c.file);
+	std::vector<std::string> argv = {CON6_LOAD};
+	for (auto &a : c.args)
+		argv.push_back(a == "IMG" ? "core.img" : a);
+	res r = run(argv);
+	EXPECT_EQ(r.code, c.code);
+	EXPECT_EQ(show(r.out), show(c.out));
+	if (c.err.size() && c.err.back() != '\n') { // the reason is the decoder's: its start only
+		EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+	} else {
+		EXPECT_EQ(r.err, c.err);
+	}
+	if (fresh) {
+		EXPECT_FALSE(fs::exists("core.img")) << "the image was created";
+		return;
+	}
+	image want = before;
+	for (auto [a, w] : c.after)
+		want[a] = w;
+	EXPECT_EQ(imgdiff(want, load("core.img")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, loadtable, testing::ValuesIn(loadrows),
+                         [](const testing::TestParamInfo<row> &i) { return i.param.name; });
+
+// "-" is standard input.
+TEST_F(loader, file_from_standard_input)
+{
+	save("core.img", start());
+	spit("f.txt", TEXT);
+	ptyopts o;
+	o.argv = {"/bin/sh", "-c", CON6_LOAD " core.img - <f.txt"s};
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	EXPECT_EQ(
+	        r.out,
+	        "-: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded and verified\n");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(load("core.img")[01000], ONES);
+}
+
+// A file one byte longer than the most a program file may have: refused before decoding.
+TEST_F(loader, file_too_long)
+{
+	save("core.img", start());
+	int fd = open("big.sav", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(ftruncate(fd, (64 << 20) + 1), 0);
+	close(fd);
+	res r = run({CON6_LOAD, "core.img", "big.sav"});
+	EXPECT_EQ(r.code, 1);
+	EXPECT_EQ(r.err,
+	          "ERROR: big.sav: longer than 67108864 bytes, the most a program file has\n");
+	EXPECT_EQ(imgdiff(start(), load("core.img")), "");
+}
+
+static const std::vector<row> dumprows = {
+        {"text_to_stdout",
+         {"IMG", "777", "1002", "-"},
+         "",
+         0,
+         "1000/ 201040000003 ; MOVEI 1,3\n1001/ 200121001007 ; MOVE 2,@1007(1)\n",
+         "",
+         {}},
+        {"all_words_and_start",
+         {"IMG", "-a", "-s", "1000", "1000", "1002", "-"},
+         "",
+         0,
+         "1000/ 201040000003 ; MOVEI 1,3\n1001/ 200121001007 ; MOVE 2,@1007(1)\n"
+         "1002/ 000000000000\nstart 1000\n",
+         "",
+         {}},
+        {"to_a_file",
+         {"IMG", "-s", "1000", "0", "777777", "d.sav"},
+         "",
+         0,
+         "d.sav: SAV (core-dump), 4 words in 3 blocks, 0-777777, start 1000\n",
+         "",
+         {}},
+        {"from_above_to",
+         {"IMG", "1001", "1000", "-"},
+         "",
+         1,
+         "",
+         "ERROR: 1000: TO lies below FROM\n",
+         {},
+         true},
+        {"past_core",
+         {"IMG", "0", "1000000", "-"},
+         "",
+         1,
+         "",
+         "ERROR: 1000000: TO is an octal address, 0-777777\n",
+         {},
+         true},
+        {"not_octal",
+         {"IMG", "18", "20", "-"},
+         "",
+         1,
+         "",
+         "ERROR: 18: FROM is an octal address, 0-777777\n",
+         {},
+         true},
+        {"bad_start",
+         {"IMG", "-s", "1000000", "0", "7", "-"},
+         "",
+         1,
+         "",
+         "ERROR: -s: the start address is octal, 0-777777\n",
+         {},
+         true},
+        {"no_format",
+         {"IMG", "0", "7", "d.bin"},
+         "",
+         1,
+         "",
+         "ERROR: d.bin: no format: name it with -f sav|rim|text or a .sav, .rim or .txt name\n",
+         {},
+         true},
+        {"packing_of_rim",
+         {"IMG", "-p", "data8", "0", "7", "d.rim"},
+         "",
+         1,
+         "",
+         "ERROR: -p: only a SAV file has a packing\n",
+         {},
+         true},
+        {"sblk_is_not_written",
+         {"IMG", "-f", "sblk", "0", "7", "-"},
+         "",
+         1,
+         "",
+         "ERROR: -f: sblk is not sav, rim or text\n",
+         {},
+         true},
+        {"missing_argument", {"IMG", "0", "7"}, "", 1, "", DUSAGE, {}, true},
+        {"only_zeros",
+         {"IMG", "-s", "1000", "2", "777", "z.sav"},
+         "",
+         1,
+         "",
+         "ERROR: z.sav: the range holds only zero words, nothing to write (-a writes them)\n",
+         {}},
+        {"unwritable",
+         {"IMG", "0", "7", "no/such/d.txt"},
+         "",
+         1,
+         "",
+         "ERROR: no/such/d.txt: No such file or directory\n",
+         {}},
+};
+
+class dumptable : public loader, public testing::WithParamInterface<row>
+{
+};
+
+TEST_P(dumptable, dump)
+{
+	const row &c = GetParam();
+	if (!c.noimage)
+		save("core.img", start());
+	std::vector<std::string> argv = {CON6_DUMP};
+	for (auto &a : c.args)
+		argv.push_back(a == "IMG" ? "core.img" : a);
+	res r = run(argv);
+	EXPECT_EQ(r.code, c.code);
+	EXPECT_EQ(show(r.out), show(c.out));
+	EXPECT_EQ(r.err, c.err);
+	if (c.noimage)
+		EXPECT_FALSE(fs::exists("core.img")) << "the image was created";
+	else
+		EXPECT_EQ(imgdiff(start(), load("core.img")), "") << "a dump changed core";
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, dumptable, testing::ValuesIn(dumprows),
+                         [](const testing::TestParamInfo<row> &i) { return i.param.name; });
+
+// A binary file is not sent to a terminal; text is.
+TEST_F(loader, binary_not_to_a_terminal)
+{
+	save("core.img", start());
+	res r = run({CON6_DUMP, "core.img", "-f", "rim", "1000", "1000", "-"}, true);
+	EXPECT_EQ(r.code, 1);
+	EXPECT_EQ(r.err,
+	          "ERROR: -: a binary file is not written to a terminal: redirect it or name a "
+	          "file\n");
+	EXPECT_EQ(r.out, "");
+	r = run({CON6_DUMP, "core.img", "1000", "1000", "-"}, true);
+	EXPECT_EQ(r.code, 0);
+	EXPECT_EQ(show(r.out), show("1000/ 201040000003 ; MOVEI 1,3\r\n"));
+}
+
+// Random core with the edges that matter: words at 0 and 777777, all-ones words, gaps.
+static image randomcore()
+{
+	image m(NW);
+	for (uint32_t a = 0; a < 01000000; a++) {
+		uint64_t r = rand64();
+		if (a < 040 || (a >= 01000 && a < 03000 && r % 7) || a > 0777700)
+			m[a] = r % 5 == 0 ? ONES : r % 5 == 1 ? 0 : rand64() & ONES;
+	}
+	m[0] = ONES;
+	m[0777777] = ONES;
+	return m;
+}
+
+// Dump, load into a fresh image, compare: every format and packing, runs and every word.
+TEST_F(loader, round_trips)
+{
+	image m = randomcore();
+	save("a.img", m);
+	struct {
+		const char *file;
+		std::vector<std::string> opts;
+	} cases[] = {
+	        {"c.sav", {}},
+	        {"a.sav", {"-p", "ansi"}},
+	        {"d.sav", {"-p", "data8"}},
+	        {"r.rim", {}},
+	        {"t.txt", {}},
+	        {"x.out", {"-f", "sav", "-p", "data8", "-a"}},
+	        {"y.out", {"-f", "rim", "-a"}},
+	        {"z.out", {"-f", "text", "-a"}},
+	};
+	for (auto &k : cases) {
+		SCOPED_TRACE(k.file);
+		for (auto [from, to] :
+		     {std::pair{0u, 0777777u}, {01000u, 02777u}, {0777777u, 0777777u}}) {
+			std::vector<std::string> d = {CON6_DUMP, "a.img", "-s", "1000"};
+			d.insert(d.end(), k.opts.begin(), k.opts.end());
+			d.insert(d.end(), {oct(from), oct(to), k.file});
+			res r = run(d);
+			ASSERT_EQ(r.code, 0) << r.err;
+			fs::remove("b.img");
+			std::vector<std::string> l = {CON6_LOAD, "b.img", k.file};
+			if (!k.opts.empty() && k.opts[0] == "-f")
+				l.insert(l.end() - 1, {"-f", k.opts[1]});
+			r = run(l);
+			ASSERT_EQ(r.code, 0) << r.err;
+			EXPECT_NE(r.out.find(", start 1000: loaded and verified\n"),
+			          std::string::npos)
+			        << r.out;
+			image want(NW);
+			for (uint32_t a = from; a <= to; a++)
+				want[a] = m[a];
+			EXPECT_EQ(imgdiff(want, load("b.img")), "") << oct(from) << "-" << oct(to);
+		}
+	}
+}
+
+// Broken files made from a good dump: each refused, and the image not changed by one byte.
+TEST_F(loader, refused_files_leave_the_image)
+{
+	image m = randomcore();
+	save("a.img", m);
+	for (const char *f : {"c.sav", "r.rim"})
+		ASSERT_EQ(run({CON6_DUMP, "a.img", "-s", "1000", "1000", "1777", f}).code, 0);
+	std::string sav = slurp("c.sav"), rim = slurp("r.rim");
+	struct {
+		const char *name, *file, *opts;
+		std::string bytes;
+	} cases[] = {
+	        {"sav_cut_inside_a_block", "x.sav", "", sav.substr(0, 5 * 40)},
+	        {"sav_partial_word", "x.sav", "", sav.substr(0, sav.size() - 2)},
+	        {"rim_cut_inside_a_block", "x.rim", "", rim.substr(0, rim.size() / 2)},
+	        {"rim_checksum", "x.rim", "",
+	         rim.substr(0, 100) + char(rim[100] ^ 1) + rim.substr(101)},
+	        {"rim_garbage_after_the_end", "x.rim", "", rim + std::string(12, '\xff')},
+	};
+	for (auto &k : cases) {
+		SCOPED_TRACE(k.name);
+		save("b.img", start());
+		std::string before = slurp("b.img");
+		spit(k.file, k.bytes);
+		res r = run({CON6_LOAD, "b.img", k.file});
+		EXPECT_EQ(r.code, 1);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err.rfind("ERROR: "s + k.file + ": byte ", 0), 0u) << r.err;
+		EXPECT_TRUE(slurp("b.img") == before) << "the image changed";
+	}
+}
+
+// A program on PATH, or "".
+static std::string onpath(const char *name)
+{
+	const char *path = getenv("PATH");
+	std::stringstream dirs(path ? path : "/usr/bin:/bin");
+	for (std::string d; std::getline(dirs, d, ':');)
+		if (access((d + "/" + name).c_str(), X_OK) == 0)
+			return d + "/" + name;
+	return "";
+}
+
+// The real files: each loads exactly the words SimH's PDP-6 holds after loading it, with its start.
+TEST_F(loader, samples_load_as_simh_loads_them)
+{
+	for (const char *name : {"cerber.sav", "dskdmp.rim", "pdp6.blt"}) {
+		SCOPED_TRACE(name);
+		std::string f = CON6_DATA "/"s + name;
+		ASSERT_TRUE(fs::exists(f)) << f << " is missing";
+		std::ifstream e(f + ".expect");
+		std::string pc, k;
+		e >> k >> pc;
+		ASSERT_EQ(k, "pc");
+		pc = oct(std::stoul(pc, nullptr, 8));
+		image want(NW);
+		for (std::string a, w; e >> a >> w;)
+			want[std::stoul(a, nullptr, 8)] = std::stoull(w, nullptr, 8);
+		fs::remove("s.img");
+		res r = run({CON6_LOAD, "s.img", f});
+		EXPECT_EQ(r.code, 0) << r.err;
+		EXPECT_NE(r.out.find(", start " + pc + ": loaded and verified\n"),
+		          std::string::npos)
+		        << r.out;
+		image got = load("s.img");
+		for (uint32_t a = 0; a < 020; a++) // SimH shows its accumulators there, not core
+			got[a] = 0;
+		EXPECT_EQ(imgdiff(want, got), "");
+	}
+}
+
+// Debian's pdp10 reads SAV files in data8 packing: a dump loads there word for word, start and all.
+TEST_F(loader, simh_pdp10_loads_a_data8_dump)
+{
+	std::string pdp10 = onpath("pdp10");
+	ASSERT_FALSE(pdp10.empty())
+	        << "pdp10 not found: install Debian's simh package (make test does)";
+	image m = randomcore();
+	save("a.img", m);
+	res r = run({CON6_DUMP, "a.img", "-p", "data8", "-s", "1000", "20", "777777", "x.sav"});
+	ASSERT_EQ(r.code, 0) << r.err;
+	spit("cmd.sim", "load x.sav\nex pc\nex 20-3777\nex 777000-777777\nquit\n");
+	r = run({pdp10, "cmd.sim"});
+	ASSERT_EQ(r.code, 0) << r.err;
+	std::map<uint32_t, uint64_t> seen;
+	std::stringstream lines(r.out);
+	std::string pc;
+	for (std::string l; std::getline(lines, l);) {
+		size_t tab = l.find(":\t");
+		if (l.rfind("PC:\t", 0) == 0)
+			pc = l.substr(4);
+		else if (tab != std::string::npos && isdigit((unsigned char)l[0]))
+			seen[uint32_t(std::stoul(l.substr(0, tab), nullptr, 8))] =
+			        std::stoull(l.substr(tab + 2), nullptr, 8);
+	}
+	EXPECT_EQ(std::stoul(pc.empty() ? "0" : pc, nullptr, 8), 01000u) << r.out;
+	ASSERT_EQ(seen.size(), size_t(03777 - 020 + 1 + 01000)) << r.out.substr(0, 2000);
+	int bad = 0;
+	for (auto [a, w] : seen)
+		if (w != m[a] && bad++ < 8)
+			ADD_FAILURE()
+			        << oct(a) << ": dumped " << oct(m[a]) << ", pdp10 holds " << oct(w);
+}
+
+// Holds the image's lock as another con6 program would: the descriptor, to let go by closing it.
+static int hold(const char *path)
+{
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	EXPECT_GE(fd, 0);
+	EXPECT_EQ(flock(fd, LOCK_EX), 0);
+	return fd;
+}
+
+// Nothing more from the program for a while: it is waiting.
+static bool waits(ptyproc &p, const char *never)
+{
+	int ms = p.ms;
+	p.ms = 300;
+	bool came = ptyexpect(p, never);
+	p.ms = ms;
+	return !came && !p.done;
+}
+
+// The console's examine and deposit wait while another program holds the lock, then complete.
+TEST_F(loader, console_waits_for_the_lock)
+{
+	save("core.img", start());
+	ptyopts o;
+	o.argv = {CON6_SIM, "core.img"};
+	ptyproc p;
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	ASSERT_TRUE(ptywaitraw(p));
+	int fd = hold("core.img");
+	ASSERT_TRUE(ptytype(p, "1000/"));
+	EXPECT_TRUE(waits(p, "MOVEI")) << show(p.obuf);
+	close(fd);
+	EXPECT_TRUE(ptyexpect(p, "1000/   MOVEI 1,3   ")) << show(p.obuf);
+
+	fd = hold("core.img");
+	ASSERT_TRUE(ptytype(p, "5\n")); // deposit, then open the next location
+	EXPECT_TRUE(waits(p, "1001/"));
+	EXPECT_EQ(load("core.img")[01000], 0201040000003u) << "deposited through the lock";
+	close(fd);
+	EXPECT_TRUE(ptyexpect(p, "5\r\n\r1001/   MOVE 2,@1007(1)   ")) << show(p.obuf);
+	EXPECT_EQ(load("core.img")[01000], 5u);
+	ASSERT_TRUE(ptytype(p, "\032"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0");
+}
+
+// A load and a dump wait for the lock as a whole, then run.
+TEST_F(loader, load_and_dump_wait_for_the_lock)
+{
+	save("core.img", start());
+	spit("f.txt", TEXT);
+	for (const char *prog : {CON6_LOAD, CON6_DUMP}) {
+		SCOPED_TRACE(prog);
+		ptyopts o;
+		o.argv = {prog, "core.img", "f.txt"};
+		if (prog == std::string(CON6_DUMP))
+			o.argv = {prog, "core.img", "1000", "1000", "-"};
+		o.in = stdin_kind::null;
+		int fd = hold("core.img");
+		ptyproc p;
+		std::string why;
+		ASSERT_TRUE(ptystart(p, o, &why)) << why;
+		EXPECT_TRUE(waits(p, "\n"));
+		EXPECT_EQ(load("core.img")[01000],
+		          prog == std::string(CON6_LOAD) ? 0201040000003u : ONES);
+		close(fd);
+		ptyresult r = ptyfinish(p);
+		EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+		EXPECT_EQ(load("core.img")[01000], ONES);
+	}
+}

@@ -1,0 +1,188 @@
+// Blocks over a range, and files written from them that load back the same words and start,
+// in every format and packing, on random memory, and fast enough for all of core.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "tests/formats/files.h"
+
+static word mem[CORE_N]; // the core a test dumps
+
+struct blkwant {
+	uint32_t a, n;
+};
+
+// Runs of non-zero words, or the whole range, split where a header can count no further.
+TEST(runs, Blocks)
+{
+	struct {
+		uint32_t from;
+		std::vector<word> m;
+		bool all;
+		std::vector<blkwant> want;
+	} k[] = {
+	        {01000, {0, 1, 2, 0, 0, 3}, false, {{01001, 2}, {01005, 1}}},
+	        {01000, {0, 1, 2, 0, 0, 3}, true, {{01000, 6}}},
+	        {0, {5, 0, 0}, false, {{0, 1}}},
+	        {0777776, {0, W36}, false, {{0777777, 1}}},
+	        {01000, {0, 0, 0}, false, {}},
+	};
+	for (auto &c : k) {
+		runs(c.m.data(), c.from, c.from + uint32_t(c.m.size()) - 1, c.all);
+		ASSERT_EQ(nblk, c.want.size());
+		uint32_t i = 0;
+		for (uint32_t b = 0; b < nblk; b++) {
+			EXPECT_EQ(blk[b].a, c.want[b].a);
+			EXPECT_EQ(blk[b].n, c.want[b].n);
+			EXPECT_EQ(blk[b].i, i);
+			for (uint32_t j = 0; j < blk[b].n; j++)
+				EXPECT_EQ(fw[i + j], c.m[blk[b].a - c.from + j]);
+			i += blk[b].n;
+		}
+		EXPECT_EQ(nfw, i);
+	}
+	// All of core takes two blocks; so does a run of 400001 words.
+	std::fill(mem, mem + CORE_N, 1);
+	runs(mem, 0, 0777777, false);
+	ASSERT_EQ(nblk, 2u);
+	EXPECT_EQ(blk[0].n, 0400000u);
+	EXPECT_EQ(blk[1].a, 0400000u);
+	mem[0400001] = 0;
+	runs(mem, 0, 0400001, false);
+	ASSERT_EQ(nblk, 2u);
+	EXPECT_EQ(blk[1].a, 0400000u);
+	EXPECT_EQ(blk[1].n, 1u);
+}
+
+struct fmtcase {
+	int f, pk;
+	const char *name;
+};
+constexpr fmtcase fmts[] = {
+        {F_SAV, P_AUTO, "SAV (core-dump)"},  {F_SAV, P_CORE, "SAV (core-dump)"},
+        {F_SAV, P_ANSI, "SAV (ANSI-ASCII)"}, {F_SAV, P_DATA8, "SAV (data8)"},
+        {F_RIM, P_AUTO, "RIM10B"},           {F_TEXT, P_AUTO, "octal text"},
+};
+
+// Dump mem[from..to] in every format, load it back with the format found from the content,
+// and compare every word of core and the start.
+static void roundtrip(uint32_t from, uint32_t to, bool all, int64_t start)
+{
+	for (const fmtcase &c : fmts) {
+		SCOPED_TRACE(c.name);
+		runs(mem + from, from, to, all);
+		uint32_t nb = nblk;
+		ASSERT_EQ(encode(c.f, c.pk, start), 0) << ferr;
+		EXPECT_STREQ(fmtname(), c.name);
+		bytes b = out();
+		ASSERT_EQ(dec(b), 0) << ferr;
+		EXPECT_STREQ(fmtname(), c.name);
+		EXPECT_EQ(fstart, start);
+		if (c.f != F_TEXT) {
+			EXPECT_EQ(nblk, nb);
+		}
+		load();
+		for (uint32_t a = 0; a < CORE_N; a++) {
+			bool in = a >= from && a <= to;
+			ASSERT_EQ(loaded[a], in ? mem[a] : 0) << std::oct << a;
+			ASSERT_EQ(written[a], in && (all || mem[a])) << std::oct << a;
+		}
+	}
+}
+
+// Memory of runs and gaps of random lengths, with all-ones words, between from and to.
+static void randmem(std::mt19937_64 &r, uint32_t from, uint32_t to)
+{
+	std::fill(mem, mem + CORE_N, 0);
+	for (uint32_t a = from; a <= to;) {
+		uint32_t run = uint32_t(r() % 40), gap = uint32_t(r() % 20);
+		for (; run && a <= to; run--, a++)
+			mem[a] = r() % 8 == 0 ? W36 : (r() & W36) | 1;
+		a += gap;
+	}
+}
+
+TEST(roundtrip, RandomMemory)
+{
+	std::mt19937_64 r(6);
+	struct {
+		uint32_t from, to;
+		bool all;
+		int64_t start;
+	} k[] = {
+	        {0, 0777777, false, 01000},        {0, 0777777, false, NOSTART},
+	        {01000, 01777, true, 0},           {0, 0, false, 0777777},
+	        {0777777, 0777777, true, NOSTART}, {0100, 0200, false, 0140},
+	};
+	for (auto &c : k) {
+		SCOPED_TRACE(::testing::Message() << std::oct << c.from << "-" << c.to);
+		randmem(r, c.from, c.to);
+		mem[c.from] = mem[c.to] = W36; // the ends of the range are loaded too
+		roundtrip(c.from, c.to, c.all, c.start);
+	}
+	// A range with gaps written whole: its zero words are loaded too.
+	randmem(r, 02000, 04000);
+	roundtrip(02000, 04000, true, 03000);
+}
+
+// All of core, every word non-zero, and the time each format takes to write and read it.
+TEST(roundtrip, AllOfCore)
+{
+	std::mt19937_64 r(7);
+	for (word &w : mem)
+		w = (r() & W36) | 1;
+	roundtrip(0, 0777777, false, 0777777);
+	for (const fmtcase &c : fmts) {
+		auto t0 = std::chrono::steady_clock::now();
+		runs(mem, 0, 0777777, true);
+		ASSERT_EQ(encode(c.f, c.pk, 01000), 0);
+		auto t1 = std::chrono::steady_clock::now();
+		ASSERT_EQ(decode(ob, nob, F_AUTO, P_AUTO, nullptr), 0);
+		auto t2 = std::chrono::steady_clock::now();
+		double e = std::chrono::duration<double, std::milli>(t1 - t0).count();
+		double d = std::chrono::duration<double, std::milli>(t2 - t1).count();
+		printf("%-18s %8zu bytes: encode %6.1f ms, decode %6.1f ms\n", c.name, nob, e, d);
+		EXPECT_LT(e, 1000);
+		EXPECT_LT(d, 1000);
+	}
+}
+
+// The RIM10B tape begins with -16,,0 and the standard loader, and without a start ends
+// with JRST 4,0; a SAV without one simply ends.
+TEST(roundtrip, Ends)
+{
+	constexpr word loader[] = {0777762000000, 0710600000060, 0541400000004, 0710740000010,
+	                           0254000000003, 0710470000007, 0256010000007, 0256010000012,
+	                           0364400000000, 0312740000016, 0270756000001, 0331740000016,
+	                           0254200000001, 0253700000003, 0254000000002};
+	word m[] = {0201040000003};
+	runs(m, 01000, 01000, false);
+	ASSERT_EQ(encode(F_RIM, P_AUTO, NOSTART), 0);
+	bytes b = out();
+	EXPECT_EQ(bytes(b.begin(), b.begin() + 6 * 017),
+	          frames(std::vector<word>(loader, loader + 017)));
+	EXPECT_EQ(bytes(b.end() - 6, b.end()), frames({0254200000000}));
+	ASSERT_EQ(encode(F_SAV, P_CORE, NOSTART), 0);
+	EXPECT_EQ(out(), bytes({0xFF, 0xFF, 0xC0, 0x1F, 0x0F, 0x40, 0x88, 0x00, 0x00, 0x03}));
+	ASSERT_EQ(encode(F_SAV, P_CORE, 01000), 0);
+	EXPECT_EQ(bytes(ob + 10, ob + nob), bytes({0x56, 0x00, 0x00, 0x20, 0x00}));
+	ASSERT_EQ(encode(F_TEXT, P_AUTO, 01000), 0);
+	EXPECT_EQ(std::string(ob, ob + nob), "1000/ 201040000003 ; MOVEI 1,3\nstart 1000\n");
+	// A start address past core is refused.
+	EXPECT_EQ(encode(F_SAV, P_CORE, 01000000), -1);
+	EXPECT_EQ(encode(F_RIM, P_AUTO, 01000000), -1);
+}
+
+// Text: operation 0 types as the number itself, so it gets no comment.
+TEST(roundtrip, TextListing)
+{
+	word m[] = {0, 5, W36, 0254000001000, 0712140000002};
+	runs(m, 0, 4, true);
+	ASSERT_EQ(encode(F_TEXT, P_AUTO, NOSTART), 0);
+	EXPECT_EQ(std::string(ob, ob + nob), "0/ 000000000000\n"
+	                                     "1/ 000000000005\n"
+	                                     "2/ 777777777777 ; CONSO 774,@777777(17)\n"
+	                                     "3/ 254000001000 ; JRST 0,1000\n"
+	                                     "4/ 712140000002 ; DATAO 120,2\n");
+}
