@@ -52,5 +52,5 @@ word parse();
 
 // Open and close.
 void aopen(int mode);
-void aclose(int flag);
+int aclose(int flag); // 0 when the argument was refused: the command ends there
 void propen(uint32_t a);
