@@ -35,6 +35,9 @@ void init6();                               // map the machine or exit(1)
 void deinit6();                             // release it or exit(1)
 uint32_t ld6(volatile uint32_t *r);         // one 32-bit load of a register
 void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
+// A register access that faulted: writes the machine's "ERROR: " line for it to standard error
+// and ends the process with status 1. Async-signal-safe, for a SIGBUS handler.
+[[noreturn]] void buserr6();
 
 // The board's windows, by byte offset.
 volatile void *getLWH2Faddr(uint32_t offset);

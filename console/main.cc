@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
 	opts6(argc, argv);
 	init6();
 	raw(0);
+	sigs();
 	erasec = tiosaved.c_cc[VERASE];
 	killc = tiosaved.c_cc[VKILL];
 	while (cmd(tyi()))

@@ -75,12 +75,13 @@ static void mapimage()
 	struct stat st;
 	const char *why = nullptr;
 	char size[80];
+	int err;
 	if (fstat(fd, &st) < 0)
 		why = strerror(errno);
 	else if (!S_ISREG(st.st_mode))
 		why = "not a regular file";
-	else if (made && ftruncate(fd, IMG_BYTES) < 0)
-		why = strerror(errno);
+	else if (made && (err = posix_fallocate(fd, 0, IMG_BYTES)) != 0)
+		why = strerror(err); // its room taken now: a full filesystem is no later bus error
 	else if (!made && st.st_size != IMG_BYTES) {
 		snprintf(size, sizeof size, "%lld bytes, not %lld", (long long)st.st_size,
 		         (long long)IMG_BYTES);
@@ -119,6 +120,21 @@ void deinit6()
 		fprintf(stderr, "ERROR: %s: %s\n", path, strerror(errno));
 		exit(1);
 	}
+}
+
+// A word of the mapped image beyond the end of its file: another program cut it short.
+void buserr6()
+{
+	constexpr char why[] = ": bus error on the image: another program cut the file short, or "
+	                       "its filesystem failed\n";
+	const char *p = path ? path : "the demo machine";
+	size_t n = 0;
+	while (p[n])
+		n++;
+	(void)!write(2, "ERROR: ", 7);
+	(void)!write(2, p, n);
+	(void)!write(2, why, sizeof why - 1);
+	_exit(1);
 }
 
 // What the machine's design does behind each register.

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Prints the device and inode behind "/dev/mem" and, for a plain file only, the 16 bytes of the
-// memory interface's registers, so the test can tell the file it made from the host's memory.
+// memory interface's registers (none for a file that ends before them), so the test can tell the
+// file it made from the host's memory.
 int main()
 {
 	// O_PATH reaches the inode without calling any driver's open.
@@ -22,13 +23,14 @@ int main()
 	if (S_ISREG(st.st_mode)) {
 		uint8_t b[16];
 		fd = open("/dev/mem", O_RDONLY);
-		if (fd < 0 || pread(fd, b, sizeof b, 0xFF210000) != sizeof b) {
+		ssize_t n = fd < 0 ? -1 : pread(fd, b, sizeof b, 0xFF210000);
+		if (n < 0) {
 			perror("/dev/mem");
 			return 1;
 		}
 		putchar(' ');
-		for (uint8_t c : b)
-			printf("%02x", c);
+		for (ssize_t i = 0; i < n; i++)
+			printf("%02x", b[i]);
 	}
 	putchar('\n');
 	return 0;
