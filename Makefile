@@ -11,8 +11,9 @@ FUZZPKGS := clang libclang-rt-14-dev
 SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZTIME := 600
 BENCHPKGS := strace
+LINTPKGS := lintian
 
-.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench clean
+.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -36,6 +37,15 @@ $(ARM)/con6: armdeps
 
 deb: $(ARM)/con6
 	@cd $(ARM) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(ARM)/con6_*_armhf.deb
+
+# The package lintian-clean: no error and no warning (its overrides say why).
+lintdeps: deps
+	@tools/deps $(LINTPKGS)
+
+lint: deb lintdeps
+	@out=$$(lintian --fail-on error,warning $(ARM)/con6_*_armhf.deb 2>&1); rc=$$?; \
+		printf '%s\n' "$$out" | grep -v '^running with root privileges' | grep . ; \
+		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 
 # The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer.
 $(ASAN)/con6-sim: deps
@@ -69,10 +79,13 @@ bench: $(BUILD)/con6-sim benchdeps
 # Always rebuilt: make decides nothing, CMake does.
 .PHONY: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
 
-run: $(BUILD)/con6-sim
+# Builds only the console it runs, not the tests.
+run: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target con6-sim
 	@$(BUILD)/con6-sim
 
-test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
+test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 lint
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)

@@ -3,8 +3,11 @@
 
 #include "console/console.h"
 
+static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
+
 int main(int argc, char *argv[])
 {
+	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
 	opts6(argc, argv);
 	init6();
 	raw(0);

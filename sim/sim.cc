@@ -48,7 +48,9 @@ volatile uint32_t *h2f_lw_sw_addr;
 
 void opts6(int argc, char *argv[])
 {
-	if (argc > 2) {
+	// No options: -h, --help and the like get the usage, not an image of that name (./-x is
+	// one).
+	if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
 		fputs("usage: con6-sim [IMAGE]\n", stderr);
 		exit(1);
 	}
@@ -65,14 +67,22 @@ void opts6(int argc, char *argv[])
 static void mapimage()
 {
 	bool made = false;
+	size_t n = strlen(path);
+	if (n && path[n - 1] == '/')
+		fail("a path ending in \"/\" names a directory, not an image file");
 	int fd = open(path, O_RDWR | O_CLOEXEC);
+	struct stat st;
+	if (fd < 0 && errno == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+		fail("a symbolic link to a file that does not exist; no image is made through a "
+		     "link");
 	if (fd < 0 && errno == ENOENT) {
 		fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		made = fd >= 0;
 	}
+	if (fd < 0 && errno == EISDIR)
+		fail("a directory, not an image file");
 	if (fd < 0)
 		fail(strerror(errno));
-	struct stat st;
 	const char *why = nullptr;
 	char size[80];
 	int err;

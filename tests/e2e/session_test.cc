@@ -567,6 +567,29 @@ TEST_F(e2e_console, hangup_ends)
 	EXPECT_EQ(show(r.out), show("1000/   MOVEI 1,3   "));
 }
 
+// An argument that starts with "-" is an option, and there are none: usage, and no file made.
+TEST_F(e2e_console, options_give_usage)
+{
+	for (const char *a : {"-h", "--help", "-x", "-", "--"}) {
+		SCOPED_TRACE(a);
+		ptyopts o = opts({a});
+		o.cwd = dir;
+		ptyresult r = ptyrun(o, {});
+		EXPECT_FALSE(r.hung);
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "usage: con6-sim [IMAGE]\n");
+		ASSERT_TRUE(r.after_ok);
+		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	}
+	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
+	// A file called -x is still an image, named so that it is not an option.
+	ptyopts o = opts({"./-x"});
+	o.cwd = dir;
+	clean(ptyrun(o, {"100/\032"}));
+	EXPECT_EQ(fs::file_size(at("-x")), uintmax_t(IMGBYTES));
+}
+
 TEST_F(e2e_console, two_arguments_give_usage)
 {
 	std::string a = at("a.img"), b = at("b.img");
@@ -587,6 +610,7 @@ struct badimage {
 	void (*make)(const std::string &path); // makes what lies at the path
 	const char *path = "bad.img";          // under the test's directory, or absolute
 	bool asuser = false;                   // run as an ordinary user: root opens anything
+	const char *why = nullptr;             // the reason the message gives, when it matters
 };
 
 static void sized(const std::string &p, off_t n)
@@ -601,7 +625,16 @@ const badimage badimages[] = {
         {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
         {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
         {"empty", [](const std::string &p) { sized(p, 0); }},
-        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
+        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, "bad.img",
+         false, "a directory, not an image file"},
+        {"dangling_link",
+         [](const std::string &p) { ASSERT_EQ(symlink("nowhere.img", p.c_str()), 0); }, "bad.img",
+         false, "a symbolic link to a file that does not exist; no image is made through a link"},
+        {"trailing_slash_missing", [](const std::string &) {}, "new.img/", false,
+         "a path ending in \"/\" names a directory, not an image file"},
+        {"trailing_slash_directory",
+         [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, "sub/", false,
+         "a path ending in \"/\" names a directory, not an image file"},
         {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
         {"char_device", [](const std::string &) {}, "/dev/null"},
         {"in_missing_directory", [](const std::string &) {}, "no/such/dir/core.img"},
@@ -648,6 +681,7 @@ TEST_P(badimage_test, refused)
 		fs::copy_file(CON6_SIM, o.argv[0]);
 		fs::permissions(o.argv[0], fs::perms(0755));
 	}
+	std::string files = snapshot(dir);
 	ptyresult r = ptyrun(o, {});
 	EXPECT_FALSE(r.hung);
 	EXPECT_EQ(status(r.status), "exited with 1");
@@ -656,9 +690,13 @@ TEST_P(badimage_test, refused)
 	EXPECT_NE(r.err.find(p), std::string::npos) << r.err;
 	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 	EXPECT_EQ(r.err.back(), '\n');
+	if (b.why) {
+		EXPECT_EQ(r.err, "ERROR: " + p + ": " + b.why + "\n");
+	}
 	ASSERT_TRUE(r.after_ok);
 	EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	EXPECT_EQ(snapshot(p), before);
+	EXPECT_EQ(snapshot(dir), files) << "a file was made or removed beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, badimage_test, testing::ValuesIn(badimages),
