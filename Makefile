@@ -14,7 +14,9 @@ BENCHPKGS := strace
 # Debian's pdp10, which must load what con6-dump writes.
 PEERPKGS := simh
 
-.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps clean
+LINTPKGS := lintian
+
+.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -46,6 +48,15 @@ guest: armdeps
 
 deb: $(ARM)/con6
 	@cd $(ARM) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(ARM)/con6_*_armhf.deb
+
+# The package lintian-clean: no error and no warning (its overrides say why).
+lintdeps: deps
+	@tools/deps $(LINTPKGS)
+
+lint: deb lintdeps
+	@out=$$(lintian --fail-on error,warning $(ARM)/con6_*_armhf.deb 2>&1); rc=$$?; \
+		printf '%s\n' "$$out" | grep -v '^running with root privileges' | grep . ; \
+		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 
 # The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer.
 $(ASAN)/con6-sim: deps
@@ -86,7 +97,10 @@ bench: $(BUILD)/con6-sim benchdeps
 # Always rebuilt: make decides nothing, CMake does.
 .PHONY: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
 
-run: $(BUILD)/con6-sim
+# Builds only the console it runs, not the tests.
+run: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target con6-sim
 	@$(BUILD)/con6-sim
 
 peerdeps:

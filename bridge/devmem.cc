@@ -129,6 +129,25 @@ void deinit6()
 	close(memfd);
 }
 
+// The first access faults when nothing answers behind the bridge.
+void buserr6()
+{
+	constexpr char msg[] =
+	        "ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): "
+	        "check that the FPGA holds the machine's design and that the "
+	        "HPS-to-FPGA bridges are enabled\n";
+	(void)!write(2, msg, sizeof msg - 1);
+	_exit(1);
+}
+
+static bool in(const void *a, const void *base, size_t n)
+{
+	return base && base != MAP_FAILED && (const char *)a >= (const char *)base &&
+	       (const char *)a < (const char *)base + n;
+}
+
+bool ours6(const void *a) { return in(a, virtual_base, HPS_SPAN) || in(a, h2f_base, H2F_SPAN); }
+
 uint32_t ld6(volatile uint32_t *r) { return *r; }
 
 void st6(volatile uint32_t *r, uint32_t v) { *r = v; }

@@ -39,6 +39,12 @@ uint32_t ld6(volatile uint32_t *r);         // one 32-bit load of a register
 void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
 void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)
 void unlock6(); // let the other con6 programs have it
+// A register access that faulted: writes the machine's "ERROR: " line for it to standard error
+// and ends the process with status 1. Async-signal-safe, for a SIGBUS handler.
+[[noreturn]] void buserr6();
+// Whether a fault at a lies in the machine: a bridge window, the image. A board's kernel may
+// report an external abort with the code of a signal sent by a process, so only the address tells.
+bool ours6(const void *a);
 
 // The board's windows, by byte offset.
 volatile void *getLWH2Faddr(uint32_t offset);

@@ -26,13 +26,16 @@ void trimbuf()
 	buf[nbuf] = 0;
 }
 
+// Digits of the radix only, and no value past 36 bits: a number that would wrap or that holds
+// an 8 or a 9 names no word, and a deposit of it would land where nobody asked.
 word parsenum()
 {
 	word v = 0;
 	for (char *p = bufstart; p < buf + nbuf; p++) {
-		if (*p < '0' || *p > '9')
+		word d = word(*p - '0');
+		if (*p < '0' || d >= word(base) || v > (WORD_M - d) / word(base))
 			return PBAD;
-		v = (v * base + word(*p - '0')) & WORD_M;
+		v = v * base + d;
 	}
 	return v;
 }

@@ -13,22 +13,25 @@ static bool argkey(unsigned char c)
 	       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Close with a deposit and open the location at dot on a new line.
+// Close with a deposit and open the location at dot on a new line. A refused argument ends
+// the command after its line break: nothing is stepped to or opened.
 static void step(uint32_t d)
 {
 	typestr("\r\n");
-	aclose(1);
+	if (!aclose(1))
+		return;
 	dot = (dot + d) & ADR_M;
 	addr = dot;
 	propen(addr);
 	aopen(curmode);
 }
 
-// Close without a deposit and open the location just named.
+// Close without a deposit and open the location just named, unless its name was refused.
 static void open(int mode)
 {
 	tyo(ch);
-	aclose(0);
+	if (!aclose(0))
+		return;
 	dot = addr;
 	aopen(mode);
 }
@@ -64,7 +67,8 @@ int cmd(int c)
 	case '\t':
 		tyo(ch);
 		typestr("\r\n");
-		aclose(1);
+		if (!aclose(1))
+			break;
 		dot = addr;
 		propen(addr);
 		aopen(curmode);
@@ -94,8 +98,8 @@ int cmd(int c)
 		break;
 	case '\\':
 		tyo(ch);
-		aclose(0);
-		aopen(curmode);
+		if (aclose(0))
+			aopen(curmode);
 		break;
 	case '=':
 		show(1);

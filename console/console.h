@@ -1,6 +1,7 @@
 // What the console offers: the terminal, the argument line, the examination state and the key loop.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -32,13 +33,20 @@ extern unsigned char killc;  // the terminal's kill character
 int cmd(int c);              // act on one key; 0 once the console is to stop
 
 // The terminal.
-extern struct termios tiosaved; // settings before raw mode
+extern struct termios tiosaved;     // settings before raw mode
+extern struct termios tioraw;       // the raw settings raw applied
+extern volatile sig_atomic_t saved; // raw found a terminal and saved its settings
+extern volatile sig_atomic_t rawon; // raw mode is on: between raw and reset
 int raw(int fd);
 int reset();
 int tyi(); // one key, or -1 at end of input
 void tyo(int c);
 void typestr(const char *s);
 void typenum(word v);
+
+// Signals: installed once, after raw. The terminal is put back before the process dies of a
+// signal or stops, and raw mode comes back when it goes on; a bus error is the machine's.
+void sigs();
 
 // The argument line.
 extern char buf[NBUF + 1];
@@ -52,5 +60,5 @@ word parse();
 
 // Open and close.
 void aopen(int mode);
-void aclose(int flag);
+int aclose(int flag); // 0 when the argument was refused: the command ends there
 void propen(uint32_t a);

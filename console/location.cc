@@ -21,12 +21,12 @@ void aopen(int mode)
 	}
 }
 
-void aclose(int flag)
+int aclose(int flag)
 {
 	word v = parse();
 	if (v == PBAD) {
 		opened = 0;
-		return;
+		return 0;
 	}
 	if (v == PNONE)
 		v = q;
@@ -34,6 +34,7 @@ void aclose(int flag)
 		deposit(addr, v);
 	addr = uint32_t(v) & ADR_M;
 	opened = 0;
+	return 1;
 }
 
 void propen(uint32_t a)

@@ -3,11 +3,15 @@
 
 #include "console/console.h"
 
+static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
+
 int main(int argc, char *argv[])
 {
+	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
 	opts6(argc, argv);
 	init6();
 	raw(0);
+	sigs();
 	erasec = tiosaved.c_cc[VERASE];
 	killc = tiosaved.c_cc[VKILL];
 	while (cmd(tyi()))

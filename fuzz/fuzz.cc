@@ -126,16 +126,19 @@ static void compare(long allow, long k, int c)
 }
 
 // What the terminal was sent for key c: breaks and erase where the key makes them, else
-// printable characters only.
-static void checkout(const unsigned char *s, size_t n, int c, long k)
+// printable characters only. Returns whether the key's argument was refused: "?U? " right after
+// the echo and line break of a key that opens or closes.
+static bool checkout(const unsigned char *s, size_t n, int c, long k)
 {
 	const char *lead = "";
 	if (c == erasec) {
 		if (n != 3 || memcmp(s, "\b \b", 3) != 0)
 			fail("erase typed other than backspace, blank, backspace", k, c);
-		return;
+		return false;
 	}
+	bool closes = false;
 	if (c != killc) {
+		closes = strchr("/[]!\\\t\n\r^", c) && c;
 		if (c == '\t')
 			lead = "\t\r\n\r";
 		else if (c == '\n' || c == '\r')
@@ -149,6 +152,11 @@ static void checkout(const unsigned char *s, size_t n, int c, long k)
 	for (size_t i = m; i < n; i++)
 		if (s[i] < 040 || s[i] > 0176)
 			fail("a character that is not printable reached the terminal", k, c);
+	if (!closes || n < m + 4 || memcmp(s + m, "?U? ", 4) != 0)
+		return false;
+	if (n != m + 4)
+		fail("a command went on after its argument was refused", k, c);
+	return true;
 }
 
 static size_t drain()
@@ -237,17 +245,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	// The loop of main, with the checks between the keys.
 	for (long k = 0;; k++) {
 		int was = opened;
-		uint32_t at = addr;
+		uint32_t at = addr, wasdot = dot;
+		word wasq = q;
 		stores = 0;
 		int c = tyi();
 		int more = cmd(c);
-		checkout(out, drain(), c, k);
+		bool refused = checkout(out, drain(), c, k);
 		if (nbuf < 0 || nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
 		bool stop = c < 0 || (c == CTRL_Z && c != erasec && c != killc);
 		if (!more != stop)
 			fail(stop ? "the console went on past its end"
 			          : "the console stopped early",
+			     k, c);
+		// A refused argument, and any typeout, leave the examination state and the machine
+		// as they were; the refusal closes what was open.
+		bool shows = strchr("=_\"'&", c) && c && c != erasec && c != killc;
+		if ((refused || shows) && (stores || dot != wasdot || addr != at || q != wasq ||
+		                           opened != (shows && was)))
+			fail(refused ? "a refused argument changed the machine or the examination"
+			             : "a typeout changed the machine or the examination",
 			     k, c);
 		bool closes = c == '\r' || c == '\n' || c == '^' || c == '\t';
 		long allow = was && closes && c != erasec && c != killc ? slot(at) : NONE;

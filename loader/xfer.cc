@@ -1,5 +1,6 @@
 // The loader's and dumper's arguments and messages.
 #include "loader/xfer.h"
+#include "console/console.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -26,6 +27,7 @@
 
 int lead(int argc, char *argv[])
 {
+	sigs(); // a bus error at a register is the machine's message, not a crash
 	for (int i = 1; i < argc; i++)
 		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
 			help();

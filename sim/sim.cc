@@ -52,7 +52,9 @@ const char lead6[] = "IMAGE ";
 
 int opts6(int argc, char *argv[])
 {
-	if (argc > 2) {
+	// No options: -h, --help and the like get the usage, not an image of that name (./-x is
+	// one).
+	if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
 		fputs("usage: con6-sim [IMAGE]\n", stderr);
 		exit(1);
 	}
@@ -70,22 +72,31 @@ int opts6(int argc, char *argv[])
 static void mapimage()
 {
 	bool made = false;
+	size_t n = strlen(path);
+	if (n && path[n - 1] == '/')
+		fail("a path ending in \"/\" names a directory, not an image file");
 	int fd = open(path, O_RDWR | O_CLOEXEC);
+	struct stat st;
+	if (fd < 0 && errno == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+		fail("a symbolic link to a file that does not exist; no image is made through a "
+		     "link");
 	if (fd < 0 && errno == ENOENT) {
 		fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		made = fd >= 0;
 	}
+	if (fd < 0 && errno == EISDIR)
+		fail("a directory, not an image file");
 	if (fd < 0)
 		fail(strerror(errno));
-	struct stat st;
 	const char *why = nullptr;
 	char size[80];
+	int err;
 	if (fstat(fd, &st) < 0)
 		why = strerror(errno);
 	else if (!S_ISREG(st.st_mode))
 		why = "not a regular file";
-	else if (made && ftruncate(fd, IMG_BYTES) < 0)
-		why = strerror(errno);
+	else if (made && (err = posix_fallocate(fd, 0, IMG_BYTES)) != 0)
+		why = strerror(err); // its room taken now: a full filesystem is no later bus error
 	else if (!made && st.st_size != IMG_BYTES) {
 		snprintf(size, sizeof size, "%lld bytes, not %lld", (long long)st.st_size,
 		         (long long)IMG_BYTES);
@@ -139,6 +150,28 @@ void unlock6()
 {
 	if (imgfd >= 0)
 		flock(imgfd, LOCK_UN);
+}
+
+// Only the mapped image can fault; the demo machine is this process's own memory.
+bool ours6(const void *a)
+{
+	return img != mem && (const char *)a >= (const char *)img &&
+	       (const char *)a < (const char *)img + IMG_BYTES;
+}
+
+// A word of the mapped image beyond the end of its file: another program cut it short.
+void buserr6()
+{
+	constexpr char why[] = ": bus error on the image: another program cut the file short, or "
+	                       "its filesystem failed\n";
+	const char *p = path ? path : "the demo machine";
+	size_t n = 0;
+	while (p[n])
+		n++;
+	(void)!write(2, "ERROR: ", 7);
+	(void)!write(2, p, n);
+	(void)!write(2, why, sizeof why - 1);
+	_exit(1);
 }
 
 // What the machine's design does behind each register.

@@ -161,11 +161,11 @@ class board : public ::testing::Test
 	}
 
 	// The machine's physical address space as a sparse file: only what is written takes room.
-	void makefile()
+	void makefile(off_t size = PHYS)
 	{
 		int fd = open(mem.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
 		ASSERT_GE(fd, 0) << strerror(errno);
-		ASSERT_EQ(ftruncate(fd, PHYS), 0) << strerror(errno);
+		ASSERT_EQ(ftruncate(fd, size), 0) << strerror(errno);
 		close(fd);
 	}
 
@@ -310,6 +310,25 @@ TEST_F(board, StartUpFailures)
 		EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 		rmmem();
 	}
+}
+
+// Nothing behind the bridge (the FPGA not configured, the bridges disabled): both windows map,
+// the first register access is a bus error. Here the file ends where the lightweight bridge
+// begins, so the mappings succeed and the first access faults.
+TEST_F(board, BusErrorIsAMessage)
+{
+	makefile(0xFF200000);
+	ptyresult r = con6("1/5\r\032");
+	EXPECT_EQ(show(r.out), show("1/"));
+	EXPECT_EQ(r.err, "ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): "
+	                 "check that the FPGA holds the machine's design and that the HPS-to-FPGA "
+	                 "bridges are enabled\n");
+	EXPECT_EQ(status(r.status), "exited with 1") << r.why;
+	EXPECT_FALSE(r.hung);
+	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	struct stat st;
+	ASSERT_EQ(stat(mem.c_str(), &st), 0);
+	EXPECT_EQ(st.st_size, 0xFF200000) << "the file grew";
 }
 
 // The register protocol at the physical addresses of the lightweight bridge.

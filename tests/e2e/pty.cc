@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -114,7 +115,7 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 	signal(SIGPIPE, SIG_IGN); // a program that has gone must not take the test with it
 	p = ptyproc{};
 	p.ms = o.ms;
-	p.term = o.in == stdin_kind::term;
+	p.term = o.in == stdin_kind::term && !o.pipeout;
 	if (openpty(&p.master, &p.slave, nullptr, nullptr, nullptr) < 0) {
 		*why = std::string("openpty: ") + strerror(errno);
 		return false;
@@ -131,7 +132,7 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 	}
 
 	int ep[2], ip[2] = {-1, -1}, op[2] = {-1, -1};
-	if (pipe2(ep, O_CLOEXEC) < 0 || (o.in != stdin_kind::term && pipe2(op, O_CLOEXEC) < 0) ||
+	if (pipe2(ep, O_CLOEXEC) < 0 || (!p.term && pipe2(op, O_CLOEXEC) < 0) ||
 	    (o.in == stdin_kind::pipe && pipe2(ip, O_CLOEXEC) < 0)) {
 		*why = std::string("pipe: ") + strerror(errno);
 		return false;
@@ -154,17 +155,28 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 	}
 	if (p.pid == 0) {
 		signal(SIGPIPE, SIG_DFL);
-		setsid();
+		if (o.ignore)
+			signal(o.ignore, SIG_IGN);
+		struct rlimit none = {0, 0};
+		setrlimit(RLIMIT_CORE, &none); // no core files from the signals the tests send
+		if (o.job)
+			setpgid(0, 0);
+		else
+			setsid();
 		if (o.in == stdin_kind::term) {
-			if (o.ctty)
+			if (o.ctty && !o.job)
 				ioctl(p.slave, TIOCSCTTY, 0);
 			dup2(p.slave, 0);
-			dup2(p.slave, 1);
+			dup2(o.pipeout ? op[1] : p.slave, 1);
 		} else {
 			dup2(o.in == stdin_kind::pipe ? ip[0] : nullfd, 0);
 			dup2(op[1], 1);
 		}
 		dup2(ep[1], 2);
+		if (!o.cwd.empty() && chdir(o.cwd.c_str()) < 0) {
+			perror(o.cwd.c_str());
+			_exit(126);
+		}
 		if (o.uid && (setgroups(0, nullptr) < 0 || setgid(gid) < 0 || setuid(o.uid) < 0)) {
 			perror("dropping to the test user");
 			_exit(126);
@@ -176,7 +188,7 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 	close(ep[1]);
 	p.err = ep[0];
 	nonblock(p.err);
-	if (o.in != stdin_kind::term) {
+	if (!p.term) {
 		close(op[1]);
 		p.out = op[0];
 		nonblock(p.out);

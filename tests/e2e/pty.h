@@ -24,7 +24,14 @@ struct ptyopts {
 	// Make the pty the program's controlling terminal, as a login's is. Then a hang-up
 	// kills it with SIGHUP; without, it sees the hang-up as a failed read.
 	bool ctty = true;
-	int ms = 5000; // the longest any one step may take
+	// A process group of its own in our session instead of a session of its own (no
+	// controlling terminal then), as a shell's job: so a stop signal stops it. The only group
+	// of a new session is orphaned, and the kernel drops stop signals sent to it.
+	bool job = false;
+	bool pipeout = false; // stdout a pipe, though stdin is the terminal
+	int ignore = 0;       // a signal the program inherits as ignored (as under nohup)
+	std::string cwd;      // where it runs, when not here
+	int ms = 5000;        // the longest any one step may take
 };
 
 // A running program and everything read from it so far.

@@ -208,8 +208,9 @@ const std::vector<std::pair<std::string, std::string>> worked = {
         {"5=", "5"},
         {"5_", "5"},
         {"  17  =", "17"},
-        {"19=", "21"},           // every decimal digit counts, in radix 8
-        {"1000000000000=", "0"}, // kept to 36 bits
+        {"0000777777777777=", "777777777777"}, // leading zeros do not count
+        {"19=", "?U? "},                       // octal digits only
+        {"1000000000000=", "?U? "},            // 2^36 does not wrap to 0
 };
 
 static session workedall()
@@ -252,16 +253,12 @@ static std::vector<session> sessions()
 	         .keys = "100/5\r/",
 	         .out = "100/   MOVE 1,300   5\r\n\r/   ADDI 1,1   ",
 	         .after = {{0100, 5}}},
-	        {.name = "bad_argument_keeps_addr",
-	         .keys = "100/5\rA/",
-	         .out = "100/   MOVE 1,300   5\r\n\rA/?U?    MOVEI 0,5   ",
-	         .after = {{0100, 5}}},
 	        {.name = "return_without_argument_deposits_nothing",
-	         .keys = "100/\rA/",
-	         .out = "100/   MOVE 1,300   \r\n\rA/?U?    ADDI 1,1   "},
-	        {.name = "return_with_nothing_open_only_sets_addr",
-	         .keys = "5\rA/",
-	         .out = "5\r\n\rA/?U?    MOVEI 0,5   "},
+	         .keys = "100/\r/",
+	         .out = "100/   MOVE 1,300   \r\n\r/   ADDI 1,1   "},
+	        {.name = "return_with_nothing_open_deposits_nothing",
+	         .keys = "5\r/",
+	         .out = "5\r\n\r/   JRST 0,1000   "},
 	        {.name = "dot_deposits_current_location",
 	         .keys = "100/ . \r",
 	         .out = "100/   MOVE 1,300    . \r\n\r",
@@ -363,10 +360,52 @@ static std::vector<session> sessions()
 	        {.name = "line_wraps_at_200th_key",
 	         .keys = std::string(199, '0') + "5[1[",
 	         .out = std::string(199, '0') + "5[   254000001000   1[   200040000100   "},
-	        {.name = "bad_arguments_keep_addr",
-	         .keys = "1[7 7[..[A[%[",
-	         .out = "1[   200040000100   7 7[?U?    200040000100   ..[?U?    200040000100   "
-	                "A[?U?    200040000100   %[?U?    200040000100   "},
+	        // A refused argument ends its command: what was open is closed without a
+	        // deposit, nothing opens, dot stays (Line feed then steps from 1 to 2).
+	        {.name = "bad_arguments_open_nothing",
+	         .keys = "1[7 7[..[A[%[8[\n",
+	         .out = "1[   200040000100   7 7[?U? ..[?U? A[?U? %[?U? 8[?U? \r\n\r"
+	                "2/   MOVE 1,0(1)   "},
+	        {.name = "refused_slash_opens_nothing",
+	         .keys = "3/\r1o00/777\r3/",
+	         .out = "3/   123   \r\n\r1o00/?U? 777\r\n\r3/   123   ",
+	         .set = {{3, 0123}}},
+	        // 1009 once read as 1011, and the 5 went there.
+	        {.name = "digit_9_opens_nothing",
+	         .keys = "1009/5\r1011[",
+	         .out = "1009/?U? 5\r\n\r1011[   0   "},
+	        {.name = "digit_8_closes_without_deposit",
+	         .keys = "100/8\r100[",
+	         .out = "100/   MOVE 1,300   8\r\n\r?U? 100[   200040000300   "},
+	        // 2^36 once wrapped to 0 and was deposited.
+	        {.name = "word_overflow_deposits_nothing",
+	         .keys = "100/1000000000000\r100[",
+	         .out = "100/   MOVE 1,300   1000000000000\r\n\r?U? 100[   200040000300   "},
+	        {.name = "leading_zeros_deposit",
+	         .keys = "100/0000777777777777\r100[",
+	         .out = "100/   MOVE 1,300   0000777777777777\r\n\r100[   777777777777   ",
+	         .after = {{0100, 0777777777777}}},
+	        // The keys that step or follow type their echo and line break, then "?U? ", and
+	        // leave dot and addr: the next value typed goes nowhere, Line feed steps from 100.
+	        {.name = "refused_line_feed_steps_nowhere",
+	         .keys = "100/9\n7\r\n",
+	         .out = "100/   MOVE 1,300   9\r\n\r?U? 7\r\n\r\r\n\r101/   MOVEM 1,101   "},
+	        {.name = "refused_up_steps_nowhere",
+	         .keys = "100/9^7\r\n",
+	         .out = "100/   MOVE 1,300   9^\r\n\r?U? 7\r\n\r\r\n\r101/   MOVEM 1,101   "},
+	        {.name = "refused_tab_follows_nothing",
+	         .keys = "100/1o\t7\r\n",
+	         .out = "100/   MOVE 1,300   1o\t\r\n\r?U? 7\r\n\r\r\n\r101/   MOVEM 1,101   "},
+	        // Return leaves addr at 5 and dot at 100; a refused name opens neither.
+	        {.name = "refused_open_keys_keep_dot_and_addr",
+	         .keys = "100/5\rA/A[A]A!A\\7\r\n",
+	         .out = "100/   MOVE 1,300   5\r\n\rA/?U? A[?U? A]?U? A!?U? A\\?U? 7\r\n\r"
+	                "\r\n\r101/   MOVEM 1,101   ",
+	         .after = {{0100, 5}}},
+	        {.name = "refused_typeout_keeps_location_open",
+	         .keys = "100/9=7\r",
+	         .out = "100/   MOVE 1,300   9=?U?    7\r\n\r",
+	         .after = {{0100, 7}}},
 	        {.name = "ctrl_z_abandons_argument",
 	         .keys = "100/5",
 	         .out = "100/   MOVE 1,300   5"},
@@ -528,6 +567,29 @@ TEST_F(e2e_console, hangup_ends)
 	EXPECT_EQ(show(r.out), show("1000/   MOVEI 1,3   "));
 }
 
+// An argument that starts with "-" is an option, and there are none: usage, and no file made.
+TEST_F(e2e_console, options_give_usage)
+{
+	for (const char *a : {"-h", "--help", "-x", "-", "--"}) {
+		SCOPED_TRACE(a);
+		ptyopts o = opts({a});
+		o.cwd = dir;
+		ptyresult r = ptyrun(o, {});
+		EXPECT_FALSE(r.hung);
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "usage: con6-sim [IMAGE]\n");
+		ASSERT_TRUE(r.after_ok);
+		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	}
+	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
+	// A file called -x is still an image, named so that it is not an option.
+	ptyopts o = opts({"./-x"});
+	o.cwd = dir;
+	clean(ptyrun(o, {"100/\032"}));
+	EXPECT_EQ(fs::file_size(at("-x")), uintmax_t(IMGBYTES));
+}
+
 TEST_F(e2e_console, two_arguments_give_usage)
 {
 	std::string a = at("a.img"), b = at("b.img");
@@ -548,6 +610,7 @@ struct badimage {
 	void (*make)(const std::string &path); // makes what lies at the path
 	const char *path = "bad.img";          // under the test's directory, or absolute
 	bool asuser = false;                   // run as an ordinary user: root opens anything
+	const char *why = nullptr;             // the reason the message gives, when it matters
 };
 
 static void sized(const std::string &p, off_t n)
@@ -562,7 +625,16 @@ const badimage badimages[] = {
         {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
         {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
         {"empty", [](const std::string &p) { sized(p, 0); }},
-        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
+        {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, "bad.img",
+         false, "a directory, not an image file"},
+        {"dangling_link",
+         [](const std::string &p) { ASSERT_EQ(symlink("nowhere.img", p.c_str()), 0); }, "bad.img",
+         false, "a symbolic link to a file that does not exist; no image is made through a link"},
+        {"trailing_slash_missing", [](const std::string &) {}, "new.img/", false,
+         "a path ending in \"/\" names a directory, not an image file"},
+        {"trailing_slash_directory",
+         [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, "sub/", false,
+         "a path ending in \"/\" names a directory, not an image file"},
         {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
         {"char_device", [](const std::string &) {}, "/dev/null"},
         {"in_missing_directory", [](const std::string &) {}, "no/such/dir/core.img"},
@@ -609,6 +681,7 @@ TEST_P(badimage_test, refused)
 		fs::copy_file(CON6_SIM, o.argv[0]);
 		fs::permissions(o.argv[0], fs::perms(0755));
 	}
+	std::string files = snapshot(dir);
 	ptyresult r = ptyrun(o, {});
 	EXPECT_FALSE(r.hung);
 	EXPECT_EQ(status(r.status), "exited with 1");
@@ -617,9 +690,13 @@ TEST_P(badimage_test, refused)
 	EXPECT_NE(r.err.find(p), std::string::npos) << r.err;
 	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 	EXPECT_EQ(r.err.back(), '\n');
+	if (b.why) {
+		EXPECT_EQ(r.err, "ERROR: " + p + ": " + b.why + "\n");
+	}
 	ASSERT_TRUE(r.after_ok);
 	EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	EXPECT_EQ(snapshot(p), before);
+	EXPECT_EQ(snapshot(dir), files) << "a file was made or removed beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, badimage_test, testing::ValuesIn(badimages),

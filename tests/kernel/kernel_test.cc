@@ -37,7 +37,7 @@ struct boot {
 static const boot boots[] = {
         {"WindowsPlainMemory", "3G", "mem=1G", "guard,session,load"},
         {"WindowsInRam", "3G", "", "strict"},
-        {"NothingAtTheWindows", "1G", "", "buserr"},
+        {"NothingAtTheWindows", "1G", "", "buserr,loadbus"},
 };
 
 static long long now()

@@ -14,12 +14,11 @@ LH=0xFF210008
 LED=0xFF210040
 SW=0xFF210080
 
-# A bus error today: the console is killed by SIGBUS (status 128+7), says nothing and leaves the
-# terminal raw. The bus-error work changes these: its message, exit status 1, the terminal restored.
-BUSERR_RC=135
+# A bus error: the machine's message, exit status 1, the terminal restored.
+BUSERR_RC=1
 BUSERR_OUT='1234/'
-BUSERR_ERR=''
-BUSERR_TTY=raw # or restored
+BUSERR_ERR="ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): check that the FPGA holds the machine's design and that the HPS-to-FPGA bridges are enabled"
+BUSERR_TTY=restored
 
 run() {
 	scen=$1
@@ -200,6 +199,16 @@ s_buserr() {
 		[ "$after" != "$before" ] || fail "the terminal restored, which the console did not do"
 		stty "$before" <$TTY
 	fi
+}
+
+# The loader meets the same bus error at its first deposit: the same message, exit 1.
+s_loadbus() {
+	board_dt
+	printf '1234/ 1\n' >/tmp/one.txt
+	con6-load /tmp/one.txt </dev/null >/tmp/out 2>/tmp/err
+	expect status $? 1
+	expect stdout "$(cat /tmp/out)" ''
+	expect stderr "$(cat /tmp/err)" "$BUSERR_ERR"
 }
 
 # The windows plain memory: con6-load of a one-word file lands at the registers and verifies

@@ -1,4 +1,6 @@
 // The recording machine: the bridge's registers in a small array, every access logged.
+#include <unistd.h>
+
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -32,6 +34,15 @@ void init6()
 }
 
 void deinit6() {}
+
+bool ours6(const void *) { return false; }
+
+void buserr6()
+{
+	constexpr char msg[] = "ERROR: the recording machine: bus error\n";
+	(void)!write(2, msg, sizeof msg - 1);
+	_exit(1);
+}
 
 // The byte offset a register pointer stands for; computed, never dereferenced out of range.
 static uint32_t offof(volatile uint32_t *r)

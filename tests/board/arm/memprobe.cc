@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Prints the device and inode behind "/dev/mem" (or the file named) and, for a plain "/dev/mem"
-// only, the 16 bytes of the memory interface's registers, so the test can tell the file it made
-// from the host's memory.
+// only, the 16 bytes of the memory interface's registers (none for a file that ends before them),
+// so the test can tell the file it made from the host's memory.
 int main(int argc, char *argv[])
 {
 	const char *f = argc > 1 ? argv[1] : "/dev/mem";
@@ -24,13 +24,14 @@ int main(int argc, char *argv[])
 	if (argc == 1 && S_ISREG(st.st_mode)) {
 		uint8_t b[16];
 		fd = open("/dev/mem", O_RDONLY);
-		if (fd < 0 || pread(fd, b, sizeof b, 0xFF210000) != sizeof b) {
+		ssize_t n = fd < 0 ? -1 : pread(fd, b, sizeof b, 0xFF210000);
+		if (n < 0) {
 			perror("/dev/mem");
 			return 1;
 		}
 		putchar(' ');
-		for (uint8_t c : b)
-			printf("%02x", c);
+		for (ssize_t i = 0; i < n; i++)
+			printf("%02x", b[i]);
 	}
 	putchar('\n');
 	return 0;

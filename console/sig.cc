@@ -1,0 +1,107 @@
+// Signals: the terminal put back before the console dies of a signal or stops, raw again after.
+#include <errno.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/console.h"
+
+// Signals whose default action ends the process; the real-time ones are added to them.
+constexpr int fatal[] = {
+        SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+        SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+        SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+};
+
+static void restore()
+{
+	if (saved)
+		tcsetattr(0, TCSAFLUSH, &tiosaved);
+}
+
+// Take the default action of sig now: with it blocked in its handler, raise only makes it
+// pending, and unblocking delivers it.
+static void deflt(int sig)
+{
+	struct sigaction sa = {};
+	sa.sa_handler = SIG_DFL;
+	sigaction(sig, &sa, nullptr);
+	sigset_t s;
+	sigemptyset(&s);
+	sigaddset(&s, sig);
+	raise(sig);
+	sigprocmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+// Die of the signal, as without a handler, so the exit status names it.
+static void die(int sig)
+{
+	restore();
+	deflt(sig);
+}
+
+// A bus error from a register access is the machine not answering; a SIGBUS sent by a process
+// is only a signal.
+static void bus(int sig, siginfo_t *si, void *)
+{
+	if (!ours6(si->si_addr)) {
+		die(sig);
+		return;
+	}
+	restore();
+	buserr6();
+}
+
+static void cont(int)
+{
+	int e = errno;
+	if (rawon)
+		tcsetattr(0, TCSANOW, &tioraw);
+	errno = e;
+}
+
+static void stop(int);
+
+static void set(int sig, void (*h)(int), int flags)
+{
+	struct sigaction sa = {}, old;
+	sa.sa_handler = h;
+	sa.sa_flags = flags;
+	sigfillset(&sa.sa_mask);
+	if (sigaction(sig, &sa, &old) < 0)
+		return;
+	// Ignored when we started (nohup, a shell's background job) or a runtime's own: leave it.
+	if (old.sa_handler != SIG_DFL && sig != SIGCONT)
+		sigaction(sig, &old, nullptr);
+}
+
+// Stop with the terminal as found; raw mode again once continued. A stop the kernel drops (an
+// orphaned process group does not stop) comes straight back here.
+static void stop(int sig)
+{
+	int e = errno;
+	restore();
+	deflt(sig);
+	set(SIGTSTP, stop, SA_RESTART);
+	cont(SIGCONT);
+	errno = e;
+}
+
+void sigs()
+{
+	for (int sig : fatal)
+		if (sig != SIGBUS)
+			set(sig, die, 0);
+	for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+		set(sig, die, 0);
+	struct sigaction sa = {};
+	sa.sa_sigaction = bus;
+	sa.sa_flags = SA_SIGINFO;
+	sigfillset(&sa.sa_mask);
+	sigaction(SIGBUS, &sa, nullptr); // always ours: the machine's message, not a crash
+	set(SIGTSTP, stop, SA_RESTART);
+	set(SIGCONT, cont, SA_RESTART);
+}

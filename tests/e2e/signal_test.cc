@@ -1,0 +1,305 @@
+// Ways out of con6-sim other than Ctrl-Z: signals, a stop and a continue, an image cut short
+// under it, an image that does not fit; the terminal must come back every time.
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/pty.h"
+
+namespace fs = std::filesystem;
+
+constexpr size_t NWORDS = 01000002; // the image: core, the LED register, the switches
+
+// A scratch directory, and an image in it holding 200040000300 (MOVE 1,300) at 100.
+struct sig : testing::Test {
+	std::string dir, img;
+	void SetUp() override
+	{
+		char t[] = "/tmp/con6-sig.XXXXXX";
+		ASSERT_NE(mkdtemp(t), nullptr);
+		dir = t;
+		img = dir + "/core.img";
+		std::vector<uint64_t> w(NWORDS);
+		w[0100] = 0200040000300;
+		FILE *f = fopen(img.c_str(), "wb");
+		ASSERT_TRUE(f && fwrite(w.data(), 8, NWORDS, f) == NWORDS && fclose(f) == 0);
+	}
+	void TearDown() override
+	{
+		std::error_code e;
+		fs::remove_all(dir, e);
+	}
+	uint64_t word(size_t a)
+	{
+		uint64_t w = ~uint64_t{0};
+		int fd = open(img.c_str(), O_RDONLY);
+		EXPECT_EQ(pread(fd, &w, 8, off_t(a * 8)), 8);
+		close(fd);
+		return w;
+	}
+	ptyopts opts()
+	{
+		ptyopts o;
+		o.argv = {CON6_SIM, img};
+		return o;
+	}
+	// Started, in raw mode, with location 100 open.
+	void start(ptyproc &p, const ptyopts &o)
+	{
+		std::string why;
+		ASSERT_TRUE(ptystart(p, o, &why)) << why;
+		ASSERT_TRUE(ptywaitraw(p));
+		ASSERT_TRUE(ptytype(p, "100/"));
+		if (p.term) {
+			ASSERT_TRUE(ptyexpect(p, "100/   MOVE 1,300   "));
+		}
+	}
+};
+
+static void restored(const ptyresult &r)
+{
+	EXPECT_FALSE(r.hung);
+	ASSERT_TRUE(r.after_ok);
+	EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+}
+
+static std::string killedby(int s) { return "killed by signal " + std::to_string(s); }
+
+// Each signal that ends the process: the terminal as found, then death by that very signal.
+// SIGBUS sent by a process is a signal like the others, not the machine's bus error. (SIGSEGV
+// and SIGFPE are left out: the sanitized build keeps its runtime's handlers for them.)
+TEST_F(sig, fatal_signal_restores_terminal_and_dies_of_it)
+{
+	for (int s :
+	     {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGBUS, SIGRTMIN + 1}) {
+		SCOPED_TRACE(strsignal(s));
+		ptyproc p;
+		start(p, opts());
+		kill(p.pid, s);
+		ptyresult r = ptyfinish(p);
+		restored(r);
+		EXPECT_EQ(status(r.status), killedby(s));
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(show(r.out), show("100/   MOVE 1,300   "));
+	}
+}
+
+// A terminal that hangs up kills its session's leader with SIGHUP: it dies of it.
+TEST_F(sig, hangup_of_the_controlling_terminal)
+{
+	ptyproc p;
+	start(p, opts());
+	ptyhangup(p);
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), killedby(SIGHUP));
+}
+
+// Standard output a pipe nobody reads: the next character shown is a SIGPIPE.
+TEST_F(sig, closed_pipe_on_stdout)
+{
+	ptyproc p;
+	ptyopts o = opts();
+	o.pipeout = true;
+	start(p, o);
+	ASSERT_TRUE(ptyexpect(p, "100/   MOVE 1,300   "));
+	close(p.out);
+	p.out = -1;
+	ASSERT_TRUE(ptytype(p, "5"));
+	ptyresult r = ptyfinish(p);
+	restored(r);
+	EXPECT_EQ(status(r.status), killedby(SIGPIPE));
+	EXPECT_EQ(word(0100), 0200040000300u);
+}
+
+// A signal ignored when the console starts (nohup, a shell's background job) stays ignored.
+TEST_F(sig, inherited_ignore_is_kept)
+{
+	ptyproc p;
+	ptyopts o = opts();
+	o.ignore = SIGHUP;
+	start(p, o);
+	kill(p.pid, SIGHUP);
+	ASSERT_TRUE(ptytype(p, "5\r"));
+	ASSERT_TRUE(ptyexpect(p, "5\r\n\r"));
+	ASSERT_TRUE(ptytype(p, "\032"));
+	ptyresult r = ptyfinish(p);
+	restored(r);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	EXPECT_EQ(word(0100), 5u);
+}
+
+// Waits until pid has stopped; the signal that stopped it, or 0 if it did not.
+static int stopped(pid_t pid)
+{
+	for (int i = 0; i < 1000; i++) {
+		siginfo_t si = {};
+		if (waitid(P_PID, id_t(pid), &si, WSTOPPED | WNOHANG) == 0 && si.si_pid == pid)
+			return si.si_code == CLD_STOPPED ? si.si_status : 0;
+		usleep(5000);
+	}
+	return 0;
+}
+
+static bool slaveis(const ptyproc &p, const struct termios &want)
+{
+	struct termios t;
+	return tcgetattr(p.slave, &t) == 0 && sametty(t, want);
+}
+
+// kill -TSTP stops the console with the terminal as found; SIGCONT makes it raw again and
+// the keys act where they left off.
+TEST_F(sig, stop_and_continue)
+{
+	struct row {
+		const char *name;
+		int stop;
+		bool shell; // the shell takes its settings back while the job is stopped
+	};
+	for (row c :
+	     {row{"TSTP", SIGTSTP, false}, row{"STOP, with the shell's settings", SIGSTOP, true}}) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(word(0100), 0200040000300u);
+		ptyproc p;
+		ptyopts o = opts();
+		o.job = true;
+		start(p, o);
+		kill(p.pid, c.stop);
+		ASSERT_EQ(stopped(p.pid), c.stop);
+		if (c.stop == SIGTSTP) {
+			EXPECT_TRUE(slaveis(p, p.before)) << "stopped with the terminal raw";
+		}
+		if (c.shell) {
+			ASSERT_EQ(tcsetattr(p.slave, TCSANOW, &p.before), 0);
+		}
+		kill(p.pid, SIGCONT);
+		ASSERT_TRUE(ptywaitraw(p)) << "not raw again after SIGCONT";
+		ASSERT_TRUE(ptytype(p, "5\r100["));
+		EXPECT_TRUE(ptyexpect(p, "5\r\n\r100[   5   "));
+		ASSERT_TRUE(ptytype(p, "\032"));
+		ptyresult r = ptyfinish(p);
+		restored(r);
+		EXPECT_EQ(status(r.status), "exited with 0");
+		EXPECT_EQ(word(0100), 5u);
+		SetUp();
+	}
+}
+
+// The signal delivered and handled: nothing pending, and the process asleep again (in its read).
+static bool settled(pid_t pid)
+{
+	std::string path = "/proc/" + std::to_string(pid) + "/status";
+	for (int i = 0; i < 2000; i++) {
+		FILE *f = fopen(path.c_str(), "r");
+		if (!f)
+			return false;
+		char line[256], state = 0;
+		bool pending = false;
+		while (fgets(line, sizeof line, f)) {
+			if (strncmp(line, "State:", 6) == 0)
+				sscanf(line + 6, " %c", &state);
+			if (strncmp(line, "SigPnd:", 7) == 0 || strncmp(line, "ShdPnd:", 7) == 0)
+				pending |= strtoull(line + 7, nullptr, 16) != 0;
+		}
+		fclose(f);
+		if (state == 'S' && !pending)
+			return true;
+		usleep(1000);
+	}
+	return false;
+}
+
+// The only process group of its session cannot stop: the terminal is raw again at once.
+TEST_F(sig, stop_dropped_by_an_orphaned_group)
+{
+	ptyproc p;
+	start(p, opts());
+	kill(p.pid, SIGTSTP);
+	ASSERT_TRUE(settled(p.pid)); // a key typed while it is cooked would be the tty's
+	ASSERT_TRUE(ptytype(p, "5\r100["));
+	EXPECT_TRUE(ptyexpect(p, "5\r\n\r100[   5   ")) << show(p.obuf);
+	ASSERT_TRUE(ptytype(p, "\032"));
+	ptyresult r = ptyfinish(p);
+	restored(r);
+	EXPECT_EQ(status(r.status), "exited with 0");
+}
+
+// Another program truncates the image under the console: the next open is a bus error on the
+// mapping, which ends it with a message and status 1.
+TEST_F(sig, image_cut_short)
+{
+	for (off_t to : {off_t(0), off_t(4096)}) {
+		SCOPED_TRACE("truncated to " + std::to_string(to));
+		ptyproc p;
+		start(p, opts());
+		ASSERT_EQ(truncate(img.c_str(), to), 0);
+		ASSERT_TRUE(ptytype(p, "2000/"));
+		ptyresult r = ptyfinish(p);
+		restored(r);
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(show(r.out), show("100/   MOVE 1,300   2000/"));
+		EXPECT_EQ(r.err, "ERROR: " + img +
+		                         ": bus error on the image: another program cut the file "
+		                         "short, or its filesystem failed\n");
+		SetUp();
+	}
+}
+
+// A mount namespace of our own with a 64 KiB tmpfs at dir: it goes away with this process.
+static std::string tinyfs(const std::string &dir)
+{
+	if (unshare(CLONE_NEWNS) < 0) {
+		uid_t uid = getuid();
+		gid_t gid = getgid();
+		if (unshare(CLONE_NEWUSER | CLONE_NEWNS) < 0)
+			return std::string("unshare: ") + strerror(errno) +
+			       ": run as root or allow user namespaces";
+		std::string m = "0 " + std::to_string(uid) + " 1";
+		std::string g = "0 " + std::to_string(gid) + " 1";
+		FILE *f;
+		if ((f = fopen("/proc/self/setgroups", "w")))
+			fputs("deny", f), fclose(f);
+		if (!(f = fopen("/proc/self/uid_map", "w")) || fputs(m.c_str(), f) < 0 || fclose(f))
+			return "uid_map";
+		if (!(f = fopen("/proc/self/gid_map", "w")) || fputs(g.c_str(), f) < 0 || fclose(f))
+			return "gid_map";
+	}
+	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) < 0 ||
+	    mount("con6", dir.c_str(), "tmpfs", 0, "size=64k") < 0)
+		return std::string("mount tmpfs: ") + strerror(errno);
+	return "";
+}
+
+// A new image on a filesystem without room for it is refused at start, and not left behind.
+TEST_F(sig, new_image_on_a_full_filesystem)
+{
+	std::string full = dir + "/full";
+	ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+	std::string why = tinyfs(full);
+	ASSERT_EQ(why, "") << "a tiny filesystem for the test";
+	std::string p = full + "/new.img";
+	ptyopts o;
+	o.argv = {CON6_SIM, p};
+	ptyresult r = ptyrun(o, {"100/5\r\032"});
+	restored(r);
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "ERROR: " + p + ": No space left on device\n");
+	EXPECT_TRUE(fs::is_empty(full)) << "the new file was left behind";
+	umount2(full.c_str(), MNT_DETACH);
+}
