@@ -513,6 +513,30 @@ TEST_F(board, LoadLandsAtTheRegisters)
 	EXPECT_EQ(get(LED), 0u);
 }
 
+// The loader and the dumper go through the same guard: on another machine they stop before
+// "/dev/mem", whatever they were asked.
+TEST_F(board, ToolsOnlyOnACycloneVSoC)
+{
+	makefile();
+	put(MEMIF, 0xDEADBEEF);
+	setdt(std::string("linux,dummy-virt\0", 17));
+	std::string f = text("one.txt", "1234/ 123456765432\n");
+	const std::string err =
+	        "ERROR: /proc/device-tree/compatible says \"linux,dummy-virt\": not a "
+	        "Cyclone V SoC\n";
+	for (auto &[prog, args] : std::vector<std::pair<const char *, std::vector<std::string>>>{
+	             {"con6-load", {f}},
+	             {"con6-load", {"--check", f}},
+	             {"con6-dump", {"0", "7", "-"}}}) {
+		SCOPED_TRACE(prog + (" " + args[0]));
+		ptyresult r = tool(prog, args);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, err);
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(get(MEMIF), 0xDEADBEEFu);
+	}
+}
+
 // Behind a plain file the three registers are not memory: every word reads back as the last one
 // written. That is how a user learns the bridge is not answering: the mismatches, exit 2.
 TEST_F(board, LoadVerifyShowsAMemoryThatIsNot)
