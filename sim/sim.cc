@@ -147,3 +147,15 @@ void st6(volatile uint32_t *r, uint32_t v)
 	else if (r == h2f_lw_led_addr)
 		img[IMG_LED] = v;
 }
+
+// The image at p mapped as the console maps it, for programs that show or set its registers;
+// unless make is set, a missing image is refused rather than created.
+uint64_t *image6(const char *p, bool make)
+{
+	struct stat st;
+	path = p;
+	if (!make && stat(p, &st) < 0 && errno == ENOENT)
+		fail(strerror(errno));
+	mapimage();
+	return img;
+}
