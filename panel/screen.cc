@@ -1,5 +1,6 @@
 // The live panel: the lamps and switches of the image on the terminal with ncurses, and its keys.
 #include <curses.h>
+#include <term.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,13 +44,16 @@ static char entry[MAX_DIGITS + 1]; // the octal value being typed
 static int nentry = -1;            // its length, -1 when no value is being typed
 static bool colour;                // the terminal has colours: lit lamps are red
 
+// A capability's bytes, without its padding ("$<5>"): a handler cannot wait for it.
 static void add(const char *s)
 {
-	size_t n = s && s != (char *)-1 ? strlen(s) : 0;
-	if (nundo + n < sizeof undo) {
-		memcpy(undo + nundo, s, n);
-		nundo += n;
-	}
+	if (!s || s == (char *)-1)
+		return;
+	for (; *s && nundo < sizeof undo; s++)
+		if (s[0] == '$' && s[1] == '<' && strchr(s, '>'))
+			s = strchr(s, '>');
+		else
+			undo[nundo++] = *s;
 }
 
 // What endwin would send, made beforehand: the handler may not call into ncurses.
@@ -238,7 +242,13 @@ void live(const char *path)
 	sigaddset(&block, SIGCONT);
 	sigprocmask(SIG_BLOCK, &block, &wait);
 
-	SCREEN *scr = newterm(nullptr, stdout, stdin);
+	// A terminal that cannot put the cursor anywhere cannot show a panel.
+	int known = 0;
+	bool drawable = setupterm(nullptr, 1, &known) == OK && tigetstr((char *)"cup") &&
+	                tigetstr((char *)"cup") != (char *)-1;
+	if (known == 1)
+		del_curterm(cur_term);
+	SCREEN *scr = drawable ? newterm(nullptr, stdout, stdin) : nullptr;
 	if (!scr) {
 		fprintf(stderr,
 		        "ERROR: TERM=%s: not a terminal this system knows, or one without "

@@ -25,6 +25,8 @@ struct ptyopts {
 	// kills it with SIGHUP; without, it sees the hang-up as a failed read.
 	bool ctty = true;
 	int ms = 5000; // the longest any one step may take
+	std::vector<std::string> env = {}; // NAME=value added to the program's environment
+	unsigned short rows = 0, cols = 0; // the window's size, when not 0
 };
 
 // A running program and everything read from it so far.
