@@ -155,7 +155,7 @@ uint64_t *image6(const char *p, bool make)
 	struct stat st;
 	path = p;
 	if (!make && stat(p, &st) < 0 && errno == ENOENT)
-		fail(strerror(errno));
+		fail("No such file or directory; con6-sim makes a new image");
 	mapimage();
 	return img;
 }

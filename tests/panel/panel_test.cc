@@ -251,12 +251,13 @@ static void sized(const std::string &p, off_t n)
 }
 
 const badimage badimages[] = {
-        {"missing", [](const std::string &) {}, "bad.img", false, ": No such file or directory\n"},
+        {"missing", [](const std::string &) {}, "bad.img", false,
+         ": No such file or directory; con6-sim makes a new image\n"},
         {"dangling_link",
          [](const std::string &p) { ASSERT_EQ(symlink("nowhere.img", p.c_str()), 0); }, "bad.img",
-         false, ": No such file or directory\n"},
+         false, ": No such file or directory; con6-sim makes a new image\n"},
         {"in_missing_directory", [](const std::string &) {}, "no/such/core.img", false,
-         ": No such file or directory\n"},
+         ": No such file or directory; con6-sim makes a new image\n"},
         {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
         {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
         {"empty", [](const std::string &p) { sized(p, 0); }},
