@@ -1,12 +1,12 @@
 // The live panel: the lamps and switches of the image on the terminal with ncurses, and its keys.
 #include <curses.h>
-#include <term.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,11 +34,11 @@ constexpr int fatal[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
 // Those the process itself raises: they cannot wait, so they are never blocked.
 constexpr int faults[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-static struct termios tsaved; // the terminal as found, for the signal handler
-static char undo[512];        // the bytes that end the screen mode, for the signal handler
-static size_t nundo;          // their count; 0 once endwin has run
-static char busmsg[600];      // what a bus error on the image means
-static size_t nbusmsg;
+static struct termios tsaved;      // the terminal as found, for the signal handler
+static char undo[512];             // the bytes that end the screen mode, for the signal handler
+static size_t nundo;               // their count; 0 once endwin has run
+static char busmsg[600];           // what a bus error on the image means
+static size_t nbusmsg;             // its length
 static int sel = REG_BITS - 1;     // the switch under the cursor, 0 the leftmost
 static char entry[MAX_DIGITS + 1]; // the octal value being typed
 static int nentry = -1;            // its length, -1 when no value is being typed
@@ -69,6 +69,7 @@ static void makeundo()
 	add(tigetstr((char *)"rmcup"));
 }
 
+// A signal that ends the panel: the terminal back as it was, then the signal's own end.
 static void die(int sig)
 {
 	(void)!write(1, undo, nundo);
@@ -221,7 +222,7 @@ void live(const char *path)
 	// The signals that come from outside wait, blocked, for the pause between looks at the
 	// image, so none cuts an escape sequence in half; ncurses' own for a stop and a new
 	// window size too.
-	sigset_t block, wait;
+	sigset_t block, waiting;
 	sigemptyset(&block);
 	struct sigaction sa {
 	};
@@ -240,7 +241,7 @@ void live(const char *path)
 	sigaddset(&block, SIGWINCH);
 	sigaddset(&block, SIGTSTP);
 	sigaddset(&block, SIGCONT);
-	sigprocmask(SIG_BLOCK, &block, &wait);
+	sigprocmask(SIG_BLOCK, &block, &waiting);
 
 	// A terminal that cannot put the cursor anywhere cannot show a panel.
 	int known = 0;
@@ -264,10 +265,8 @@ void live(const char *path)
 	set_escdelay(ESC_MS);
 	curs_set(0);
 	colour = has_colors() && start_color() == OK;
-	if (colour) {
-		use_default_colors();
-		init_pair(PAIR_LIT, COLOR_RED, -1);
-	}
+	if (colour)
+		init_pair(PAIR_LIT, COLOR_RED, use_default_colors() == OK ? -1 : COLOR_BLACK);
 	makeundo();
 
 	uint32_t l = ~leds(), s = 0;
@@ -281,7 +280,7 @@ void live(const char *path)
 		}
 		struct pollfd f = {0, POLLIN, 0};
 		struct timespec t = {0, WAIT_MS * 1000000L};
-		int n = ppoll(&f, 1, &t, &wait);
+		int n = ppoll(&f, 1, &t, &waiting);
 		for (int c; going && (c = getch()) != ERR;) {
 			going = key(c);
 			dirty = true;
@@ -294,5 +293,5 @@ void live(const char *path)
 	endwin();
 	nundo = 0;
 	delscreen(scr);
-	sigprocmask(SIG_SETMASK, &wait, nullptr);
+	sigprocmask(SIG_SETMASK, &waiting, nullptr);
 }
