@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -695,6 +696,38 @@ TEST_P(wayout_test, terminal_restored)
 
 INSTANTIATE_TEST_SUITE_P(panel, wayout_test, testing::ValuesIn(wayouts),
                          [](const testing::TestParamInfo<wayout> &i) { return i.param.name; });
+
+// The processor time a process has used, in clock ticks.
+static long cputicks(pid_t pid)
+{
+	std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+	std::string st((std::istreambuf_iterator<char>(f)), {});
+	std::istringstream in(st.substr(st.rfind(')') + 2));
+	std::string field;
+	long ticks = 0;
+	for (int i = 3; i <= 15 && in >> field; i++)
+		if (i >= 14)
+			ticks += std::stol(field); // utime and stime
+	return ticks;
+}
+
+// Left alone, the panel sleeps between its looks at the image and sends the terminal nothing.
+TEST_F(panel_live, idle_without_busy_loop)
+{
+	start(panelopts(img));
+	size_t shown = p.obuf.size();
+	long before = cputicks(p.pid);
+	long long end = now() + 1000;
+	p.ms = 50;
+	while (now() < end)
+		ptyreadn(p, p.obuf.size() + 1);
+	p.ms = 5000;
+	long used = cputicks(p.pid) - before;
+	EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks of processor time in a second idle";
+	EXPECT_EQ(show(p.obuf.substr(shown)), "") << "drawn again with nothing changed";
+	ASSERT_TRUE(ptytype(p, "q"));
+	EXPECT_EQ(status(ptyfinish(p).status), "exited with 0");
+}
 
 // A terminal that goes away ends the panel (as a controlling terminal it would be SIGHUP).
 TEST_F(panel_live, hangup_ends)
