@@ -285,10 +285,10 @@ TEST_P(badimage_test, refused_untouched)
 	b.make(p);
 	std::string before = snapshot(p);
 	ptyopts o = panelopts(p);
-	if (*mode)
-		o.argv.insert(o.argv.end(), {mode, "5"});
 	if (!strcmp(mode, "--show"))
-		o.argv.pop_back();
+		o.argv.push_back(mode);
+	else if (*mode)
+		o.argv.insert(o.argv.end(), {mode, "5"});
 	if (b.asuser && geteuid() == 0) {
 		o.uid = 65534; // nobody: the test's directory must let it reach the file
 		ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
@@ -518,6 +518,12 @@ TEST_P(live_term, picture)
 		}
 	}
 	EXPECT_EQ(lit, 4);
+	// The cursor's switch, and only it, in reverse video: the rightmost.
+	std::vector<int> rev;
+	for (int c = 0; c < sc.cols; c++)
+		if (cell(sc, ROW_LAMPS + 4, c).attrs.reverse)
+			rev.push_back(c);
+	EXPECT_EQ(rev, std::vector<int>{74});
 	ASSERT_TRUE(ptytype(p, "q"));
 	ptyresult r = ptyfinish(p);
 	EXPECT_EQ(status(r.status), "exited with 0");
