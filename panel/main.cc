@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
 		        REG_MAX);
 		exit(1);
 	}
-	img = image6(path, false); // an image that does not exist has nothing to show
+	img = image6(path);
 	if (set)
 		setsw(v);
 	if (show) {

@@ -149,12 +149,12 @@ void st6(volatile uint32_t *r, uint32_t v)
 }
 
 // The image at p mapped as the console maps it, for programs that show or set its registers;
-// unless make is set, a missing image is refused rather than created.
-uint64_t *image6(const char *p, bool make)
+// a missing image is refused: they have nothing to show.
+uint64_t *image6(const char *p)
 {
 	struct stat st;
 	path = p;
-	if (!make && stat(p, &st) < 0 && errno == ENOENT)
+	if (stat(p, &st) < 0 && errno == ENOENT)
 		fail("No such file or directory; con6-sim makes a new image");
 	mapimage();
 	return img;
