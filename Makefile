@@ -3,6 +3,8 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 HOSTPKGS := cmake g++ make libgtest-dev
+# con6-panel draws with ncurses; its tests render the screen with libvterm.
+HOSTPKGS += libncurses-dev libvterm-dev
 ARM := build-arm
 ARMPKGS := g++-arm-linux-gnueabihf qemu-user googletest
 ASAN := build-asan

@@ -200,3 +200,15 @@ void st6(volatile uint32_t *r, uint32_t v)
 	else if (r == h2f_lw_led_addr)
 		img[IMG_LED] = v;
 }
+
+// The image at p mapped as the console maps it, for programs that show or set its registers;
+// a missing image is refused: they have nothing to show.
+uint64_t *image6(const char *p)
+{
+	struct stat st;
+	path = p;
+	if (stat(p, &st) < 0 && errno == ENOENT)
+		fail("No such file or directory; con6-sim makes a new image");
+	mapimage();
+	return img;
+}

@@ -8,3 +8,6 @@
 constexpr size_t IMG_LED = ADR_CORE + 1; // the LED register, after the words of core
 constexpr size_t IMG_SW = ADR_CORE + 2;  // the switch register
 constexpr size_t IMG_N = ADR_CORE + 3;   // 64-bit words in the image
+
+// The image at path, mapped shared, or one "ERROR: " line and exit(1); a missing one is refused.
+uint64_t *image6(const char *path);

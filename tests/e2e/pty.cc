@@ -122,6 +122,11 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 	}
 	cloexec(p.master);
 	cloexec(p.slave);
+	struct winsize ws = {o.rows, o.cols, 0, 0};
+	if (o.rows && ioctl(p.slave, TIOCSWINSZ, &ws) < 0) {
+		*why = std::string("setting the window size: ") + strerror(errno);
+		return false;
+	}
 	nonblock(p.master);
 	struct termios t;
 	tcgetattr(p.slave, &t);
@@ -181,6 +186,8 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 			perror("dropping to the test user");
 			_exit(126);
 		}
+		for (auto &e : o.env)
+			putenv(const_cast<char *>(e.c_str()));
 		execv(args[0], args.data());
 		fprintf(stderr, "exec %s: %s\n", args[0], strerror(errno));
 		_exit(127);

@@ -32,6 +32,8 @@ struct ptyopts {
 	int ignore = 0;       // a signal the program inherits as ignored (as under nohup)
 	std::string cwd;      // where it runs, when not here
 	int ms = 5000;        // the longest any one step may take
+	std::vector<std::string> env = {}; // NAME=value added to the program's environment
+	unsigned short rows = 0, cols = 0; // the window's size, when not 0
 };
 
 // A running program and everything read from it so far.

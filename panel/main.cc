@@ -1,0 +1,85 @@
+// The panel's entry: its arguments, the image, and the two uses for scripts, --switches and --show.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "panel/panel.h"
+#include "sim/sim6.h"
+
+static uint64_t *img; // the image, mapped shared: what the console sees, at once
+
+uint32_t leds() { return uint32_t(std::atomic_ref<uint64_t>(img[IMG_LED]).load()); }
+
+uint32_t switches() { return uint32_t(std::atomic_ref<uint64_t>(img[IMG_SW]).load()); }
+
+void flipsw(uint32_t m) { std::atomic_ref<uint64_t>(img[IMG_SW]).fetch_xor(m); }
+
+void setsw(uint32_t v) { flipsw(switches() ^ v); }
+
+[[noreturn]] static void usage()
+{
+	fputs("usage: con6-panel IMAGE [--switches N] [--show]\n", stderr);
+	exit(1);
+}
+
+// An octal number that fits the register: the digits 0-7 only.
+static bool octal(const char *s, uint32_t *v)
+{
+	uint64_t n = 0;
+	if (!*s)
+		return false;
+	for (; *s; s++) {
+		if (*s < '0' || *s > '7')
+			return false;
+		n = n * 8 + uint64_t(*s - '0');
+		if (n > REG_MAX)
+			return false;
+	}
+	*v = uint32_t(n);
+	return true;
+}
+
+// One register as a line of text: its address, its value, its bits in the groups of the panel.
+static void showreg(const char *name, uint32_t adr, uint32_t v)
+{
+	printf("%-8s %o  %011o ", name, adr, v);
+	for (int b = REG_BITS - 1; b >= 0; b--)
+		printf("%s%c", b % 3 == 2 || b == REG_BITS - 1 ? " " : "", v >> b & 1 ? '1' : '0');
+	putchar('\n');
+}
+
+int main(int argc, char *argv[])
+{
+	const char *path = nullptr, *set = nullptr;
+	bool show = false;
+	for (int i = 1; i < argc; i++) {
+		if (!strcmp(argv[i], "--show"))
+			show = true;
+		else if (!strcmp(argv[i], "--switches") && i + 1 < argc && !set)
+			set = argv[++i];
+		else if (argv[i][0] == '-' || path)
+			usage();
+		else
+			path = argv[i];
+	}
+	if (!path)
+		usage();
+	uint32_t v = 0;
+	if (set && !octal(set, &v)) {
+		fprintf(stderr, "ERROR: --switches %s: not an octal number up to %o\n", set,
+		        REG_MAX);
+		exit(1);
+	}
+	img = image6(path);
+	if (set)
+		setsw(v);
+	if (show) {
+		showreg("leds", ADR_LED, leds());
+		showreg("switches", ADR_SW, switches());
+	}
+	if (!set && !show)
+		live(path);
+	return fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,15 @@
+// The panel of the simulated machine: its two registers in the image, and the live view of them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int REG_BITS = 32;               // bits in the LED and the switch register
+constexpr uint32_t REG_MAX = 037777777777; // the largest value either holds
+constexpr int REG_GROUPS = 11;             // octal digits: one group of two bits, ten of three
+constexpr int BIT_FIRST = 4; // the registers are bits 4-35 of the word the console types
+
+uint32_t leds();             // the LED register, as the console last deposited it
+uint32_t switches();         // the switch register, as the console examines it
+void setsw(uint32_t v);      // set the switches; the rest of the image stays as it is
+void flipsw(uint32_t m);     // flip the switches in m
+void live(const char *path); // the panel on the terminal until q or Ctrl-Z, or exit(1)

@@ -1,0 +1,297 @@
+// The live panel: the lamps and switches of the image on the terminal with ncurses, and its keys.
+#include <curses.h>
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "bridge/real6.h"
+#include "panel/panel.h"
+
+constexpr int WAIT_MS = 100; // how long the lamps may lag the image
+constexpr int ESC_MS = 100;  // how long an escape sequence may take to arrive
+constexpr int LEFT = 2;      // the column of the leftmost bit
+constexpr int RIGHT = LEFT + 2 * (REG_BITS - 1) + REG_GROUPS - 1; // and of the rightmost
+constexpr int MIN_COLS = RIGHT + 3;
+constexpr int MIN_LINES = 15;
+constexpr int ROW_RULER = 2;   // bit numbers
+constexpr int ROW_LEDS = 3;    // the lamps' heading; the lamps and their digits below it
+constexpr int ROW_SW = 7;      // the switches' heading; switches, digits and cursor below
+constexpr int ROW_HELP = 12;   // two lines of keys
+constexpr int ROW_ENTRY = 14;  // the octal value being typed
+constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
+constexpr int MAX_DIGITS = 11; // octal digits of a register
+
+// Signals that end the process: caught to give the terminal back, then raised again.
+constexpr int fatal[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
+                         SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+                         SIGBUS,  SIGSEGV, SIGFPE,  SIGILL,    SIGABRT, SIGTRAP, SIGSYS};
+// Those the process itself raises: they cannot wait, so they are never blocked.
+constexpr int faults[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+static struct termios tsaved;      // the terminal as found, for the signal handler
+static char undo[512];             // the bytes that end the screen mode, for the signal handler
+static size_t nundo;               // their count; 0 once endwin has run
+static char busmsg[600];           // what a bus error on the image means
+static size_t nbusmsg;             // its length
+static int sel = REG_BITS - 1;     // the switch under the cursor, 0 the leftmost
+static char entry[MAX_DIGITS + 1]; // the octal value being typed
+static int nentry = -1;            // its length, -1 when no value is being typed
+static bool colour;                // the terminal has colours: lit lamps are red
+
+// A capability's bytes, without its padding ("$<5>"): a handler cannot wait for it.
+static void add(const char *s)
+{
+	if (!s || s == (char *)-1)
+		return;
+	for (; *s && nundo < sizeof undo; s++)
+		if (s[0] == '$' && s[1] == '<' && strchr(s, '>'))
+			s = strchr(s, '>');
+		else
+			undo[nundo++] = *s;
+}
+
+// What endwin would send, made beforehand: the handler may not call into ncurses.
+static void makeundo()
+{
+	nundo = 0;
+	add(tigetstr((char *)"sgr0"));
+	char *cup = tigetstr((char *)"cup");
+	if (cup && cup != (char *)-1)
+		add(tiparm(cup, LINES - 1, 0));
+	add(tigetstr((char *)"rmkx"));
+	add(tigetstr((char *)"cnorm"));
+	add(tigetstr((char *)"rmcup"));
+}
+
+// A signal that ends the panel: the terminal back as it was, then the signal's own end.
+static void die(int sig)
+{
+	(void)!write(1, undo, nundo);
+	tcsetattr(0, TCSADRAIN, &tsaved);
+	if (sig == SIGBUS) {
+		(void)!write(2, busmsg, nbusmsg);
+		_exit(1);
+	}
+	signal(sig, SIG_DFL);
+	sigset_t m;
+	sigemptyset(&m);
+	sigaddset(&m, sig);
+	raise(sig);
+	sigprocmask(SIG_UNBLOCK, &m, nullptr);
+	_exit(128 + sig); // not reached
+}
+
+static int col(int b) { return LEFT + 2 * b + (b + 1) / 3; }
+
+// One register: heading with its value, a cell for each bit, the octal digit under each group.
+static void drawreg(int row, const char *name, uint32_t adr, uint32_t v, bool lamps)
+{
+	mvprintw(row, LEFT, "%s %o", name, adr);
+	mvprintw(row, RIGHT - MAX_DIGITS + 1, "%011o", v);
+	for (int b = 0; b < REG_BITS; b++) {
+		bool on = v >> (REG_BITS - 1 - b) & 1;
+		attr_t a = on ? A_BOLD : A_NORMAL;
+		if (lamps && on && colour)
+			a |= COLOR_PAIR(PAIR_LIT);
+		if (!lamps && b == sel)
+			a |= A_REVERSE;
+		attrset(a);
+		mvaddch(row + 1, col(b), lamps ? (on ? '*' : '.') : (on ? '1' : '0'));
+		attrset(A_NORMAL);
+	}
+	for (int g = 0; g < REG_GROUPS; g++) {
+		int first = g ? 3 * g - 1 : 0;
+		mvaddch(row + 2, col(first) + (g ? 2 : 1),
+		        '0' + (v >> 3 * (REG_GROUPS - 1 - g) & 7));
+	}
+}
+
+static void draw(const char *path)
+{
+	erase();
+	if (COLS < MIN_COLS || LINES < MIN_LINES) {
+		mvprintw(0, 0, "con6-panel needs %d columns and %d lines; q leaves", MIN_COLS,
+		         MIN_LINES);
+		refresh();
+		return;
+	}
+	mvprintw(0, 0, "con6-panel  ");
+	addnstr(path, COLS - 1 - getcurx(stdscr));
+	for (int g = 0; g < REG_GROUPS; g++) {
+		int first = g ? 3 * g - 1 : 0;
+		mvprintw(ROW_RULER, col(first), "%d", first + BIT_FIRST);
+	}
+	drawreg(ROW_LEDS, "leds", ADR_LED, leds(), true);
+	drawreg(ROW_SW, "switches", ADR_SW, switches(), false);
+	mvaddch(ROW_SW + 3, col(sel), '^');
+	mvprintw(ROW_HELP, LEFT,
+	         "Left Right: pick a switch   Space: flip it   Up: set   Down: clear");
+	mvprintw(ROW_HELP + 1, LEFT, "0-7: type the switches in octal, Return sets   q: leave");
+	if (nentry >= 0)
+		mvprintw(ROW_ENTRY, LEFT, "switches = %s_   (Return sets, Esc cancels)", entry);
+	refresh();
+}
+
+static bool isdigit8(int c) { return c >= '0' && c <= '7'; }
+
+// One key while an octal value is being typed.
+static void typing(int c)
+{
+	if (isdigit8(c) && nentry < MAX_DIGITS) {
+		entry[nentry] = char(c);
+		entry[nentry + 1] = 0;
+		if (strtoull(entry, nullptr, 8) <= REG_MAX) {
+			nentry++;
+		} else {
+			entry[nentry] = 0; // past 32 bits
+			beep();
+		}
+	} else if (c == KEY_BACKSPACE || c == 0177 || c == '\b' || c == erasechar()) {
+		if (nentry > 0)
+			entry[--nentry] = 0;
+		else
+			nentry = -1;
+	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
+		if (nentry > 0)
+			setsw(uint32_t(strtoul(entry, nullptr, 8)));
+		nentry = -1;
+	} else if (c == 033) {
+		nentry = -1;
+	} else {
+		beep();
+	}
+}
+
+// One key; false to leave.
+static bool key(int c)
+{
+	uint32_t bit = 1u << (REG_BITS - 1 - sel);
+	if (c == 'q' || c == 'Q' || c == 032 || c == 003)
+		return false;
+	if (c == KEY_RESIZE) {
+		makeundo();
+		clearok(curscr, TRUE);
+	} else if (nentry >= 0) {
+		typing(c);
+	} else if (isdigit8(c)) {
+		nentry = 0;
+		typing(c);
+	} else if (c == KEY_LEFT || c == 'h') {
+		sel = sel > 0 ? sel - 1 : 0;
+	} else if (c == KEY_RIGHT || c == 'l') {
+		sel = sel < REG_BITS - 1 ? sel + 1 : sel;
+	} else if (c == KEY_HOME) {
+		sel = 0;
+	} else if (c == KEY_END) {
+		sel = REG_BITS - 1;
+	} else if (c == ' ') {
+		flipsw(bit);
+	} else if (c == KEY_UP || c == 'k') {
+		flipsw(~switches() & bit);
+	} else if (c == KEY_DOWN || c == 'j') {
+		flipsw(switches() & bit);
+	}
+	return true;
+}
+
+void live(const char *path)
+{
+	if (!isatty(0) || !isatty(1)) {
+		fputs("ERROR: the panel needs a terminal on standard input and output; "
+		      "--show and --switches do without\n",
+		      stderr);
+		exit(1);
+	}
+	const char *term = getenv("TERM");
+	if (!term || !*term) {
+		fputs("ERROR: TERM is not set: the panel cannot tell what the terminal is\n",
+		      stderr);
+		exit(1);
+	}
+	tcgetattr(0, &tsaved);
+	nbusmsg = size_t(snprintf(busmsg, sizeof busmsg,
+	                          "ERROR: %s: the image shrank under the panel\n", path));
+	nbusmsg = nbusmsg < sizeof busmsg ? nbusmsg : sizeof busmsg - 1;
+
+	// The signals that come from outside wait, blocked, for the pause between looks at the
+	// image, so none cuts an escape sequence in half; ncurses' own for a stop and a new
+	// window size too.
+	sigset_t block, waiting;
+	sigemptyset(&block);
+	struct sigaction sa {
+	};
+	sa.sa_handler = die;
+	sigfillset(&sa.sa_mask);
+	for (int s : fatal) {
+		sigaction(s, &sa, nullptr);
+		sigaddset(&block, s);
+	}
+	for (int s = SIGRTMIN; s <= SIGRTMAX; s++) {
+		sigaction(s, &sa, nullptr);
+		sigaddset(&block, s);
+	}
+	for (int s : faults)
+		sigdelset(&block, s);
+	sigaddset(&block, SIGWINCH);
+	sigaddset(&block, SIGTSTP);
+	sigaddset(&block, SIGCONT);
+	sigprocmask(SIG_BLOCK, &block, &waiting);
+
+	// A terminal that cannot put the cursor anywhere cannot show a panel.
+	int known = 0;
+	bool drawable = setupterm(nullptr, 1, &known) == OK && tigetstr((char *)"cup") &&
+	                tigetstr((char *)"cup") != (char *)-1;
+	if (known == 1)
+		del_curterm(cur_term);
+	SCREEN *scr = drawable ? newterm(nullptr, stdout, stdin) : nullptr;
+	if (!scr) {
+		fprintf(stderr,
+		        "ERROR: TERM=%s: not a terminal this system knows, or one without "
+		        "cursor addressing\n",
+		        term);
+		exit(1);
+	}
+	raw();
+	noecho();
+	nonl();
+	keypad(stdscr, TRUE);
+	nodelay(stdscr, TRUE);
+	set_escdelay(ESC_MS);
+	curs_set(0);
+	colour = has_colors() && start_color() == OK;
+	if (colour)
+		init_pair(PAIR_LIT, COLOR_RED, use_default_colors() == OK ? -1 : COLOR_BLACK);
+	makeundo();
+
+	uint32_t l = ~leds(), s = 0;
+	bool dirty = true, going = true;
+	while (going) {
+		if (dirty || leds() != l || switches() != s) {
+			l = leds();
+			s = switches();
+			draw(path);
+			dirty = false;
+		}
+		struct pollfd f = {0, POLLIN, 0};
+		struct timespec t = {0, WAIT_MS * 1000000L};
+		int n = ppoll(&f, 1, &t, &waiting);
+		for (int c; going && (c = getch()) != ERR;) {
+			going = key(c);
+			dirty = true;
+		}
+		if (n > 0 && f.revents & (POLLHUP | POLLERR | POLLNVAL))
+			going = false; // the terminal is gone
+		else if (n < 0 && errno == EINTR)
+			dirty = true; // a stop or a new window size: ncurses has had its say
+	}
+	endwin();
+	nundo = 0;
+	delscreen(scr);
+	sigprocmask(SIG_SETMASK, &waiting, nullptr);
+}
