@@ -2,8 +2,7 @@
 // lock.
 #include "bridge/real6.h"
 
-static int
-        held; // hold6 calls not yet released: the lock is taken at the first, dropped at the last
+static int held; // hold6 calls not yet released: locked at the first, unlocked at the last
 
 void hold6()
 {
