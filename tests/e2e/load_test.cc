@@ -510,17 +510,6 @@ TEST_F(loader, refused_files_leave_the_image)
 	}
 }
 
-// A program on PATH, or "".
-static std::string onpath(const char *name)
-{
-	const char *path = getenv("PATH");
-	std::stringstream dirs(path ? path : "/usr/bin:/bin");
-	for (std::string d; std::getline(dirs, d, ':');)
-		if (access((d + "/" + name).c_str(), X_OK) == 0)
-			return d + "/" + name;
-	return "";
-}
-
 // The real files: each loads exactly the words SimH's PDP-6 holds after loading it, with its start.
 TEST_F(loader, samples_load_as_simh_loads_them)
 {
@@ -552,7 +541,7 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 // Debian's pdp10 reads SAV files in data8 packing: a dump loads there word for word, start and all.
 TEST_F(loader, simh_pdp10_loads_a_data8_dump)
 {
-	std::string pdp10 = onpath("pdp10");
+	std::string pdp10 = which("pdp10");
 	ASSERT_FALSE(pdp10.empty())
 	        << "pdp10 not found: install Debian's simh package (make test does)";
 	image m = randomcore();
