@@ -360,6 +360,7 @@ class panel_live : public tmpdir
       protected:
 	std::string img;
 	ptyproc p;
+	ptyproc sim; // the console, in the tests that run one beside the panel
 	screen sc;
 	void SetUp() override
 	{
@@ -373,6 +374,8 @@ class panel_live : public tmpdir
 	{
 		if (p.pid > 0 && !p.done)
 			ptyfinish(p);
+		if (sim.pid > 0 && !sim.done)
+			ptyfinish(sim);
 		if (sc.vt)
 			vterm_free(sc.vt);
 		tmpdir::TearDown();
@@ -384,6 +387,15 @@ class panel_live : public tmpdir
 		ASSERT_TRUE(ptystart(p, o, &why)) << why;
 		vtopen(sc, o.rows, o.cols);
 		ASSERT_TRUE(seen(p, sc, "q: leave")) << text(sc) << "\nstderr: " << p.ebuf;
+	}
+	// A console on the image beside the panel, on a terminal of its own, raw.
+	void console()
+	{
+		ptyopts o;
+		o.argv = {CON6_SIM, img};
+		std::string why;
+		ASSERT_TRUE(ptystart(sim, o, &why)) << why;
+		ASSERT_TRUE(ptywaitraw(sim));
 	}
 	// After the panel has gone: the terminal as it was, the screen the shell's again.
 	void restored(const ptyresult &r)
@@ -459,12 +471,7 @@ INSTANTIATE_TEST_SUITE_P(panel, live_term, testing::ValuesIn(terms),
 TEST_F(panel_live, lamps_follow_console)
 {
 	start(panelopts(img));
-	ptyopts so;
-	so.argv = {CON6_SIM, img};
-	ptyproc sim;
-	std::string why;
-	ASSERT_TRUE(ptystart(sim, so, &why)) << why;
-	ASSERT_TRUE(ptywaitraw(sim));
+	ASSERT_NO_FATAL_FAILURE(console());
 	struct step {
 		const char *value;
 		const char *lamps;
@@ -503,12 +510,7 @@ TEST_F(panel_live, lamps_follow_console)
 TEST_F(panel_live, switches_reach_console)
 {
 	start(panelopts(img));
-	ptyopts so;
-	so.argv = {CON6_SIM, img};
-	ptyproc sim;
-	std::string why;
-	ASSERT_TRUE(ptystart(sim, so, &why)) << why;
-	ASSERT_TRUE(ptywaitraw(sim));
+	ASSERT_NO_FATAL_FAILURE(console());
 	struct step {
 		const char *name;
 		std::string keys; // as an xterm sends them in keypad mode
