@@ -151,6 +151,17 @@ struct run {
 	int status;
 };
 
+// In a child: argv in its place, or exit status 127 where it cannot start.
+[[noreturn]] static void execute(const std::vector<std::string> &argv)
+{
+	std::vector<char *> a;
+	for (auto &x : argv)
+		a.push_back(const_cast<char *>(x.c_str()));
+	a.push_back(nullptr);
+	execvp(a[0], a.data());
+	_exit(127);
+}
+
 // Run argv on a fresh pty in cooked mode, wait for raw mode, type the keys and collect the
 // output until the program has exited and shown want bytes (or, without want, gone quiet).
 static run onpty(const std::vector<std::string> &argv, size_t want)
@@ -177,12 +188,7 @@ static run onpty(const std::vector<std::string> &argv, size_t want)
 		ioctl(s, TIOCSCTTY, 0);
 		dup2(s, 0);
 		dup2(s, 1);
-		std::vector<char *> a;
-		for (auto &x : argv)
-			a.push_back(const_cast<char *>(x.c_str()));
-		a.push_back(nullptr);
-		execvp(a[0], a.data());
-		_exit(127);
+		execute(argv);
 	}
 	for (double end = now() + 10;; usleep(20)) {
 		tcgetattr(s, &t);
@@ -336,12 +342,7 @@ static double timed(const std::vector<std::string> &argv)
 	if (pid == 0) {
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
-		std::vector<char *> a;
-		for (auto &x : argv)
-			a.push_back(const_cast<char *>(x.c_str()));
-		a.push_back(nullptr);
-		execvp(a[0], a.data());
-		_exit(127);
+		execute(argv);
 	}
 	int st;
 	waitpid(pid, &st, 0);

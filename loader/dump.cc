@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "args/octal.h"
 #include "loader/xfer.h"
 
 static word m[CORE_N]; // the range, as examined

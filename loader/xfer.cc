@@ -49,22 +49,6 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 	die(opt, why);
 }
 
-bool octal(const char *s, uint32_t max, uint32_t *v)
-{
-	uint64_t n = 0;
-	if (!*s)
-		return false;
-	for (; *s; s++) {
-		if (*s < '0' || *s > '7')
-			return false;
-		n = n * 8 + uint64_t(*s - '0');
-		if (n > max)
-			return false;
-	}
-	*v = uint32_t(n);
-	return true;
-}
-
 const char *extof(const char *path)
 {
 	static char e[8]; // the extension, lower-cased

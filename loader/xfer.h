@@ -34,9 +34,6 @@ constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};
 // The index of v among the non-empty names (null-terminated), or "ERROR: opt: v is not all".
 int pick(const char *opt, const char *v, const char *const *names, const char *all);
 
-// An octal number within 0-max, or false.
-bool octal(const char *s, uint32_t max, uint32_t *v);
-
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);
 

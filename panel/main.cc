@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "args/octal.h"
 #include "panel/panel.h"
 #include "sim/sim6.h"
 
@@ -22,23 +23,6 @@ void setsw(uint32_t v) { flipsw(switches() ^ v); }
 {
 	fputs("usage: con6-panel IMAGE [--switches N] [--show]\n", stderr);
 	exit(1);
-}
-
-// An octal number that fits the register: the digits 0-7 only.
-static bool octal(const char *s, uint32_t *v)
-{
-	uint64_t n = 0;
-	if (!*s)
-		return false;
-	for (; *s; s++) {
-		if (*s < '0' || *s > '7')
-			return false;
-		n = n * 8 + uint64_t(*s - '0');
-		if (n > REG_MAX)
-			return false;
-	}
-	*v = uint32_t(n);
-	return true;
 }
 
 // One register as a line of text: its address, its value, its bits in the groups of the panel.
@@ -67,7 +51,7 @@ int main(int argc, char *argv[])
 	if (!path)
 		usage();
 	uint32_t v = 0;
-	if (set && !octal(set, &v)) {
+	if (set && !octal(set, REG_MAX, &v)) {
 		fprintf(stderr, "ERROR: --switches %s: not an octal number up to %o\n", set,
 		        REG_MAX);
 		exit(1);

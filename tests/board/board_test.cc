@@ -32,20 +32,7 @@ static const std::string DE10 =
         std::string("terasic,de10-nano\0altr,socfpga-cyclone5\0altr,socfpga\0", 54);
 
 // qemu-arm on PATH, or "" when it is not installed.
-static std::string qemu()
-{
-	const char *path = getenv("PATH");
-	std::string dirs = path ? path : "/usr/bin:/bin";
-	for (size_t i = 0, j; i <= dirs.size(); i = j + 1) {
-		j = dirs.find(':', i);
-		if (j == std::string::npos)
-			j = dirs.size();
-		std::string f = dirs.substr(i, j - i) + "/qemu-arm";
-		if (access(f.c_str(), X_OK) == 0)
-			return f;
-	}
-	return "";
-}
+static std::string qemu() { return which("qemu-arm"); }
 
 // Whether ROOT/dev/mem is there and is not the host's memory. Where it is missing (a dangling
 // link included) qemu-arm quietly opens the host's own /dev/mem instead.

@@ -18,61 +18,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/image.h"
 #include "tests/e2e/pty.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr size_t NW = 01000002; // words of an image: core, the LEDs, the switches
 constexpr uint64_t ONES = 0777777777777;
-
-using image = std::vector<uint64_t>;
-
-static void save(const std::string &path, const image &m)
-{
-	std::ofstream f(path, std::ios::binary | std::ios::trunc);
-	f.write(reinterpret_cast<const char *>(m.data()), std::streamsize(m.size() * 8));
-	ASSERT_TRUE(f.good()) << path;
-}
-
-static image load(const std::string &path)
-{
-	image m(NW);
-	std::ifstream f(path, std::ios::binary);
-	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
-	EXPECT_EQ(f.gcount(), std::streamsize(NW * 8)) << path;
-	return m;
-}
-
-static std::string slurp(const std::string &path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 static void spit(const std::string &path, const std::string &s)
 {
 	std::ofstream f(path, std::ios::binary | std::ios::trunc);
 	f << s;
 	ASSERT_TRUE(f.good()) << path;
-}
-
-static std::string oct(uint64_t v)
-{
-	char b[32];
-	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
-	return b;
-}
-
-// The words that differ, at most a few.
-static std::string imgdiff(const image &want, const image &got)
-{
-	std::string s;
-	int n = 0;
-	for (size_t a = 0; a < want.size() && a < got.size(); a++)
-		if (want[a] != got[a] && n++ < 8)
-			s += oct(a) + ": want " + oct(want[a]) + ", got " + oct(got[a]) + "\n";
-	return s;
 }
 
 static uint64_t rng = 0x2545f4914f6cdd1d; // xorshift: the same memory every run
@@ -112,30 +70,26 @@ static res run(const std::vector<std::string> &argv, bool term = false)
 	return x;
 }
 
-class loader : public testing::Test
+class loader : public tmpdir
 {
       protected:
-	std::string dir;
 	void SetUp() override
 	{
-		const char *t = getenv("TMPDIR");
-		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-load.XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		dir = tmpl;
+		tmpdir::SetUp();
+		ASSERT_FALSE(HasFatalFailure());
 		ASSERT_EQ(chdir(dir.c_str()), 0); // messages name the files as given
 	}
 	void TearDown() override
 	{
-		std::error_code e;
 		(void)!chdir("/");
-		fs::remove_all(dir, e);
+		tmpdir::TearDown();
 	}
 };
 
 // The image every table row starts from: a few words, the last of core all ones.
 static image start()
 {
-	image m(NW);
+	image m(NWORDS);
 	m[0] = 0254000001000;
 	m[01000] = 0201040000003;
 	m[01001] = 0200121001007;
@@ -469,7 +423,7 @@ TEST_F(loader, binary_not_to_a_terminal)
 // Random core with the edges that matter: words at 0 and 777777, all-ones words, gaps.
 static image randomcore()
 {
-	image m(NW);
+	image m(NWORDS);
 	for (uint32_t a = 0; a < 01000000; a++) {
 		uint64_t r = rand64();
 		if (a < 040 || (a >= 01000 && a < 03000 && r % 7) || a > 0777700)
@@ -516,7 +470,7 @@ TEST_F(loader, round_trips)
 			EXPECT_NE(r.out.find(", start 1000: loaded and verified\n"),
 			          std::string::npos)
 			        << r.out;
-			image want(NW);
+			image want(NWORDS);
 			for (uint32_t a = from; a <= to; a++)
 				want[a] = m[a];
 			EXPECT_EQ(imgdiff(want, load("b.img")), "") << oct(from) << "-" << oct(to);
@@ -531,7 +485,7 @@ TEST_F(loader, refused_files_leave_the_image)
 	save("a.img", m);
 	for (const char *f : {"c.sav", "r.rim"})
 		ASSERT_EQ(run({CON6_DUMP, "a.img", "-s", "1000", "1000", "1777", f}).code, 0);
-	std::string sav = slurp("c.sav"), rim = slurp("r.rim");
+	std::string sav = file("c.sav"), rim = file("r.rim");
 	struct {
 		const char *name, *file, *opts;
 		std::string bytes;
@@ -546,25 +500,14 @@ TEST_F(loader, refused_files_leave_the_image)
 	for (auto &k : cases) {
 		SCOPED_TRACE(k.name);
 		save("b.img", start());
-		std::string before = slurp("b.img");
+		std::string before = file("b.img");
 		spit(k.file, k.bytes);
 		res r = run({CON6_LOAD, "b.img", k.file});
 		EXPECT_EQ(r.code, 1);
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(r.err.rfind("ERROR: "s + k.file + ": byte ", 0), 0u) << r.err;
-		EXPECT_TRUE(slurp("b.img") == before) << "the image changed";
+		EXPECT_TRUE(file("b.img") == before) << "the image changed";
 	}
-}
-
-// A program on PATH, or "".
-static std::string onpath(const char *name)
-{
-	const char *path = getenv("PATH");
-	std::stringstream dirs(path ? path : "/usr/bin:/bin");
-	for (std::string d; std::getline(dirs, d, ':');)
-		if (access((d + "/" + name).c_str(), X_OK) == 0)
-			return d + "/" + name;
-	return "";
 }
 
 // The real files: each loads exactly the words SimH's PDP-6 holds after loading it, with its start.
@@ -579,7 +522,7 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 		e >> k >> pc;
 		ASSERT_EQ(k, "pc");
 		pc = oct(std::stoul(pc, nullptr, 8));
-		image want(NW);
+		image want(NWORDS);
 		for (std::string a, w; e >> a >> w;)
 			want[std::stoul(a, nullptr, 8)] = std::stoull(w, nullptr, 8);
 		fs::remove("s.img");
@@ -598,7 +541,7 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 // Debian's pdp10 reads SAV files in data8 packing: a dump loads there word for word, start and all.
 TEST_F(loader, simh_pdp10_loads_a_data8_dump)
 {
-	std::string pdp10 = onpath("pdp10");
+	std::string pdp10 = which("pdp10");
 	ASSERT_FALSE(pdp10.empty())
 	        << "pdp10 not found: install Debian's simh package (make test does)";
 	image m = randomcore();

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <pwd.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -395,4 +396,19 @@ std::string show(std::string_view s)
 			o += char(c);
 	}
 	return o;
+}
+
+std::string which(const std::string &prog)
+{
+	const char *path = getenv("PATH");
+	std::string dirs = path ? path : "/usr/bin:/bin";
+	for (size_t i = 0, j; i <= dirs.size(); i = j + 1) {
+		j = dirs.find(':', i);
+		if (j == std::string::npos)
+			j = dirs.size();
+		std::string f = dirs.substr(i, j - i) + "/" + prog;
+		if (access(f.c_str(), X_OK) == 0)
+			return f;
+	}
+	return "";
 }

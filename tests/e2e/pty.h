@@ -91,3 +91,6 @@ std::string status(int st);
 
 // Bytes with the unprintable ones escaped, for failure messages.
 std::string show(std::string_view s);
+
+// The program's path on PATH, or "" when it is not installed.
+std::string which(const std::string &prog);

@@ -9,22 +9,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/image.h"
 #include "tests/e2e/pty.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-// The image: core 0-777777, then the LED register, then the switches, little-endian words.
-constexpr size_t LED = 01000000;
-constexpr size_t SW = 01000001;
-constexpr size_t NWORDS = 01000002;
-constexpr off_t IMGBYTES = NWORDS * 8;
 
 constexpr cc_t DEL = 0177; // the erase character most terminals send
 constexpr cc_t NAK = 025;  // Ctrl-U, the usual kill character
@@ -33,7 +27,6 @@ struct word_at {
 	size_t a;
 	uint64_t w;
 };
-using image = std::vector<uint64_t>;
 
 // What every image session starts from.
 const std::vector<word_at> common = {
@@ -59,66 +52,6 @@ static image makeimage(const std::vector<word_at> &set)
 		m[a] = w;
 	return m;
 }
-
-static void save(const std::string &path, const image &m)
-{
-	std::ofstream f(path, std::ios::binary | std::ios::trunc);
-	f.write(reinterpret_cast<const char *>(m.data()), std::streamsize(m.size() * 8));
-	ASSERT_TRUE(f.good()) << path;
-}
-
-static image load(const std::string &path)
-{
-	image m(NWORDS);
-	std::ifstream f(path, std::ios::binary);
-	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
-	EXPECT_EQ(f.gcount(), IMGBYTES) << path;
-	return m;
-}
-
-static std::string oct(uint64_t v)
-{
-	char b[32];
-	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
-	return b;
-}
-
-// The words that differ, in octal, at most a few.
-static std::string imgdiff(const image &want, const image &got)
-{
-	std::string s;
-	int n = 0;
-	for (size_t a = 0; a < want.size() && a < got.size(); a++)
-		if (want[a] != got[a] && n++ < 8)
-			s += oct(a) + ": want " + oct(want[a]) + ", got " + oct(got[a]) + "\n";
-	return s;
-}
-
-static std::string file(const char *path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// A directory of its own for each test's files.
-class tmpdir : public testing::Test
-{
-      protected:
-	std::string dir;
-	void SetUp() override
-	{
-		const char *t = getenv("TMPDIR");
-		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-e2e.XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override
-	{
-		std::error_code e;
-		fs::remove_all(dir, e);
-	}
-	std::string at(const char *name) { return dir + "/" + name; }
-};
 
 // A session that ran, ended by itself with status 0, and left the terminal as it found it.
 static void clean(const ptyresult &r, bool term = true)
@@ -613,14 +546,6 @@ struct badimage {
 	const char *why = nullptr;             // the reason the message gives, when it matters
 };
 
-static void sized(const std::string &p, off_t n)
-{
-	image m(size_t(n / 8));
-	for (size_t i = 0; i < m.size(); i++)
-		m[i] = i | 1; // every word distinct and non-zero
-	save(p, m);
-}
-
 const badimage badimages[] = {
         {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
         {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
@@ -645,20 +570,6 @@ const badimage badimages[] = {
          },
          "bad.img", true},
 };
-
-// What lies at a path, to show it unchanged: its kind, and a regular file's bytes.
-static std::string snapshot(const std::string &p)
-{
-	struct stat st;
-	if (lstat(p.c_str(), &st) < 0)
-		return "missing";
-	std::string s = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
-	if (S_ISREG(st.st_mode))
-		s += " " + std::to_string(std::hash<std::string>{}(file(p.c_str())));
-	if (S_ISDIR(st.st_mode))
-		s += " " + std::to_string(std::distance(fs::directory_iterator(p), {}));
-	return s;
-}
 
 class badimage_test : public tmpdir, public testing::WithParamInterface<badimage>
 {

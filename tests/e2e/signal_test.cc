@@ -19,11 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/image.h"
 #include "tests/e2e/pty.h"
 
 namespace fs = std::filesystem;
-
-constexpr size_t NWORDS = 01000002; // the image: core, the LED register, the switches
 
 // A scratch directory, and an image in it holding 200040000300 (MOVE 1,300) at 100.
 struct sig : testing::Test {
@@ -34,7 +33,7 @@ struct sig : testing::Test {
 		ASSERT_NE(mkdtemp(t), nullptr);
 		dir = t;
 		img = dir + "/core.img";
-		std::vector<uint64_t> w(NWORDS);
+		image w(NWORDS);
 		w[0100] = 0200040000300;
 		FILE *f = fopen(img.c_str(), "wb");
 		ASSERT_TRUE(f && fwrite(w.data(), 8, NWORDS, f) == NWORDS && fclose(f) == 0);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/pty.h"
+
 static const std::string armdir = CON6_ARMDIR;
 static const std::string guest = CON6_ARMDIR "/guest";  // the kernel and busybox (tools/guest)
 static const std::string scripts = CON6_KERNEL_SCRIPTS; // init and the scenarios
@@ -45,22 +47,6 @@ static long long now()
 	struct timespec t;
 	clock_gettime(CLOCK_MONOTONIC, &t);
 	return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
-// The program on PATH, or "".
-static std::string which(const std::string &prog)
-{
-	const char *path = getenv("PATH");
-	std::string dirs = path ? path : "/usr/bin:/bin";
-	for (size_t i = 0, j; i <= dirs.size(); i = j + 1) {
-		j = dirs.find(':', i);
-		if (j == std::string::npos)
-			j = dirs.size();
-		std::string f = dirs.substr(i, j - i) + "/" + prog;
-		if (access(f.c_str(), X_OK) == 0)
-			return f;
-	}
-	return "";
 }
 
 static std::string quote(const std::string &s) { return "'" + s + "'"; }

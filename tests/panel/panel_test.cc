@@ -20,18 +20,12 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include "tests/e2e/image.h"
 #include "tests/e2e/pty.h"
 
 namespace fs = std::filesystem;
 
-// The image: core 0-777777, then the LED register, then the switches, little-endian words.
-constexpr size_t LED = 01000000;
-constexpr size_t SW = 01000001;
-constexpr size_t NWORDS = 01000002;
-constexpr off_t IMGBYTES = NWORDS * 8;
 constexpr uint64_t HIGH = 0xabcd00000000; // above the 32 bits of a register: no one's to change
-
-using image = std::vector<uint64_t>;
 
 // What every test starts from: a word of core, the lamps at 17, the switches at 1234567.
 static image common()
@@ -43,84 +37,12 @@ static image common()
 	return m;
 }
 
-static void save(const std::string &path, const image &m)
-{
-	std::ofstream f(path, std::ios::binary | std::ios::trunc);
-	f.write(reinterpret_cast<const char *>(m.data()), std::streamsize(m.size() * 8));
-	ASSERT_TRUE(f.good()) << path;
-}
-
-static image load(const std::string &path)
-{
-	image m(NWORDS);
-	std::ifstream f(path, std::ios::binary);
-	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
-	EXPECT_EQ(f.gcount(), IMGBYTES) << path;
-	return m;
-}
-
-static std::string oct(uint64_t v)
-{
-	char b[32];
-	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
-	return b;
-}
-
-// The words that differ, in octal, at most a few.
-static std::string imgdiff(const image &want, const image &got)
-{
-	std::string s;
-	int n = 0;
-	for (size_t a = 0; a < want.size() && a < got.size(); a++)
-		if (want[a] != got[a] && n++ < 8)
-			s += oct(a) + ": want " + oct(want[a]) + ", got " + oct(got[a]) + "\n";
-	return s;
-}
-
-static std::string file(const std::string &path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// What lies at a path, to show it unchanged: its kind, and a regular file's bytes.
-static std::string snapshot(const std::string &p)
-{
-	struct stat st;
-	if (lstat(p.c_str(), &st) < 0)
-		return "missing";
-	std::string s = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
-	if (S_ISREG(st.st_mode))
-		s += " " + std::to_string(std::hash<std::string>{}(file(p)));
-	return s;
-}
-
 static std::string replace(std::string s, const std::string &from, const std::string &to)
 {
 	for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size())
 		s.replace(i, from.size(), to);
 	return s;
 }
-
-// A directory of its own for each test's files.
-class tmpdir : public testing::Test
-{
-      protected:
-	std::string dir;
-	void SetUp() override
-	{
-		const char *t = getenv("TMPDIR");
-		std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-panel.XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override
-	{
-		std::error_code e;
-		fs::remove_all(dir, e);
-	}
-	std::string at(const char *name) { return dir + "/" + name; }
-};
 
 // The panel on a terminal of a known kind and size; LINES and COLUMNS would override the size.
 static ptyopts panelopts(const std::string &img, const char *term = "xterm", int rows = 24,
@@ -242,14 +164,6 @@ struct badimage {
 	bool asuser = false;                   // run as an ordinary user: root opens anything
 	const char *why = nullptr;             // the end of the message, when it is the panel's
 };
-
-static void sized(const std::string &p, off_t n)
-{
-	image m(size_t(n / 8));
-	for (size_t i = 0; i < m.size(); i++)
-		m[i] = i | 1;
-	save(p, m);
-}
 
 const badimage badimages[] = {
         {"missing", [](const std::string &) {}, "bad.img", false,
@@ -446,6 +360,7 @@ class panel_live : public tmpdir
       protected:
 	std::string img;
 	ptyproc p;
+	ptyproc sim; // the console, in the tests that run one beside the panel
 	screen sc;
 	void SetUp() override
 	{
@@ -459,6 +374,8 @@ class panel_live : public tmpdir
 	{
 		if (p.pid > 0 && !p.done)
 			ptyfinish(p);
+		if (sim.pid > 0 && !sim.done)
+			ptyfinish(sim);
 		if (sc.vt)
 			vterm_free(sc.vt);
 		tmpdir::TearDown();
@@ -470,6 +387,15 @@ class panel_live : public tmpdir
 		ASSERT_TRUE(ptystart(p, o, &why)) << why;
 		vtopen(sc, o.rows, o.cols);
 		ASSERT_TRUE(seen(p, sc, "q: leave")) << text(sc) << "\nstderr: " << p.ebuf;
+	}
+	// A console on the image beside the panel, on a terminal of its own, raw.
+	void console()
+	{
+		ptyopts o;
+		o.argv = {CON6_SIM, img};
+		std::string why;
+		ASSERT_TRUE(ptystart(sim, o, &why)) << why;
+		ASSERT_TRUE(ptywaitraw(sim));
 	}
 	// After the panel has gone: the terminal as it was, the screen the shell's again.
 	void restored(const ptyresult &r)
@@ -545,12 +471,7 @@ INSTANTIATE_TEST_SUITE_P(panel, live_term, testing::ValuesIn(terms),
 TEST_F(panel_live, lamps_follow_console)
 {
 	start(panelopts(img));
-	ptyopts so;
-	so.argv = {CON6_SIM, img};
-	ptyproc sim;
-	std::string why;
-	ASSERT_TRUE(ptystart(sim, so, &why)) << why;
-	ASSERT_TRUE(ptywaitraw(sim));
+	ASSERT_NO_FATAL_FAILURE(console());
 	struct step {
 		const char *value;
 		const char *lamps;
@@ -589,12 +510,7 @@ TEST_F(panel_live, lamps_follow_console)
 TEST_F(panel_live, switches_reach_console)
 {
 	start(panelopts(img));
-	ptyopts so;
-	so.argv = {CON6_SIM, img};
-	ptyproc sim;
-	std::string why;
-	ASSERT_TRUE(ptystart(sim, so, &why)) << why;
-	ASSERT_TRUE(ptywaitraw(sim));
+	ASSERT_NO_FATAL_FAILURE(console());
 	struct step {
 		const char *name;
 		std::string keys; // as an xterm sends them in keypad mode

@@ -15,17 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/image.h"
 #include "tests/e2e/pty.h"
 
-constexpr size_t IMG_N = 01000002; // words of an image: core, LED, switches
 constexpr int CTRL_Z = 032;
-
-static std::string octal(uint64_t v)
-{
-	char b[24];
-	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
-	return b;
-}
 
 // A scratch directory with an image of zeros in it.
 struct soak : testing::Test {
@@ -45,19 +38,19 @@ struct soak : testing::Test {
 	}
 	void zero()
 	{
-		std::vector<uint64_t> w(IMG_N);
+		image w(NWORDS);
 		FILE *f = fopen(img.c_str(), "wb");
-		ASSERT_TRUE(f && fwrite(w.data(), 8, IMG_N, f) == IMG_N && fclose(f) == 0);
+		ASSERT_TRUE(f && fwrite(w.data(), 8, NWORDS, f) == NWORDS && fclose(f) == 0);
 	}
-	std::vector<uint64_t> words()
+	image words()
 	{
-		std::vector<uint64_t> w(IMG_N + 1);
+		image w(NWORDS + 1);
 		FILE *f = fopen(img.c_str(), "rb");
-		size_t n = f ? fread(w.data(), 8, IMG_N + 1, f) : 0;
+		size_t n = f ? fread(w.data(), 8, NWORDS + 1, f) : 0;
 		if (f)
 			fclose(f);
-		EXPECT_EQ(n, IMG_N) << "the image changed size";
-		w.resize(IMG_N);
+		EXPECT_EQ(n, NWORDS) << "the image changed size";
+		w.resize(NWORDS);
 		return w;
 	}
 	ptyopts opts() const
@@ -88,7 +81,7 @@ TEST_F(soak, killed_console_keeps_every_deposit)
 	constexpr size_t N = 400;
 	std::vector<std::string> keys = {"1000/"};
 	for (size_t i = 0; i < N; i++)
-		keys.push_back(octal(value(i)) + "\n");
+		keys.push_back(oct(value(i)) + "\n");
 	std::random_device rd;
 	unsigned seed = rd();
 	std::mt19937 r(seed);
@@ -106,7 +99,7 @@ TEST_F(soak, killed_console_keeps_every_deposit)
 		for (size_t i = 0; i < keys.size() && now() < t0 + at; i++)
 			ASSERT_TRUE(ptytype(p, keys[i]));
 		if (!trial) {
-			ASSERT_TRUE(ptyexpect(p, octal(01000 + N) + "/"));
+			ASSERT_TRUE(ptyexpect(p, oct(01000 + N) + "/"));
 			whole = now() - t0;
 			ASSERT_TRUE(ptytype(p, "\032"));
 		} else {
@@ -138,16 +131,16 @@ TEST_F(soak, killed_console_keeps_every_deposit)
 		if (seen < N && w[01000 + seen] != 0) {
 			EXPECT_EQ(w[01000 + seen], value(seen));
 		}
-		for (size_t i = 0; i < IMG_N; i++) {
+		for (size_t i = 0; i < NWORDS; i++) {
 			if (i < 01000 || i > 01000 + seen) {
-				ASSERT_EQ(w[i], 0u) << "word " << octal(i) << " changed";
+				ASSERT_EQ(w[i], 0u) << "word " << oct(i) << " changed";
 			}
 		}
 	}
 	// What was deposited is there for the next session.
 	if (words()[01000]) {
 		ptyresult res = ptyrun(opts(), {"1000[\032"});
-		EXPECT_NE(res.out.find("   " + octal(value(0)) + "   "), std::string::npos)
+		EXPECT_NE(res.out.find("   " + oct(value(0)) + "   "), std::string::npos)
 		        << show(res.out);
 	}
 }
@@ -184,8 +177,8 @@ TEST_F(soak, million_random_keys)
 	// Warm up first: touch every page of the image and every command, so that what is
 	// measured afterwards is growth, not first use.
 	std::string warm;
-	for (size_t a = 0; a < IMG_N; a += 512)
-		warm += octal(a) + "!";
+	for (size_t a = 0; a < NWORDS; a += 512)
+		warm += oct(a) + "!";
 	warm += "1000000/5\r1000001/\n^1/=_\"'&[]\\\t\r7 7=A/\177\025#\n";
 	warm += "7777777=";
 	ptyproc p;
