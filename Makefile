@@ -108,7 +108,7 @@ run: deps
 peerdeps:
 	@tools/deps $(PEERPKGS)
 
-test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps
+test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
