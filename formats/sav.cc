@@ -24,6 +24,9 @@ int dsav(const unsigned char *p, size_t n, int pk)
 				            unsigned(rh(h)));
 			return 0;
 		}
+		// Zero words after the last block are padding: SimH reads each as a block of none.
+		if (!first && h == 0 && rrest())
+			return 0;
 		// Any other word would be taken for a count of words, reading past the data.
 		if (!(h & W_SIGN))
 			return fail(int64_t(at), "%s is neither a block header nor JRST 0,s",
@@ -34,7 +37,8 @@ int dsav(const unsigned char *p, size_t n, int pk)
 		if ((n - rpos) / len < c)
 			return pastend(at, a, c);
 		for (word *w = fw + nfw, *e = w + c; w < e; w++)
-			rget(w);
+			if (rget(w) < 0)
+				return -1; // a data8 word with bits above its 36
 		nfw += c;
 		fprog = rpos;
 	}
