@@ -55,10 +55,13 @@ static void bus(int sig, siginfo_t *si, void *)
 	buserr6();
 }
 
+// Raw again only in the foreground: continued in the background (a shell's bg) the terminal is
+// the shell's, and the next read stops the console with SIGTTIN until fg continues it.
 static void cont(int)
 {
 	int e = errno;
-	if (rawon)
+	pid_t fg = tcgetpgrp(0); // -1 where the terminal has no job control for us
+	if (rawon && (fg < 0 || fg == getpgrp()))
 		tcsetattr(0, TCSANOW, &tioraw);
 	errno = e;
 }

@@ -199,6 +199,63 @@ TEST_F(sig, stop_and_continue)
 	}
 }
 
+// A process's state letter in /proc (T stopped, S asleep, ...), 0 once it is gone.
+static char state(pid_t pid)
+{
+	char st = 0;
+	if (FILE *f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+		if (fscanf(f, "%*d (%*[^)]) %c", &st) != 1)
+			st = 0;
+		fclose(f);
+	}
+	return st;
+}
+
+// Under a shell with job control: stopped, then continued in the background with bg, the console
+// leaves the terminal as the shell has it and stops at its next read (SIGTTIN); fg makes it raw
+// again and the keys act.
+TEST_F(sig, continued_in_the_background)
+{
+	ptyproc p;
+	ptyopts o;
+	o.argv = {"/bin/dash", "-i"};
+	o.env = {"ENV="};
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why << " (dash is Debian's package dash)";
+	usleep(100000); // dash's prompts and job messages go to its standard error, a pipe here
+	ASSERT_TRUE(ptytype(p, std::string(CON6_SIM) + " " + img + "\n"));
+	ASSERT_TRUE(ptywaitraw(p));
+	pid_t con = 0;
+	if (FILE *f = fopen(("/proc/" + std::to_string(p.pid) + "/task/" + std::to_string(p.pid) +
+	                     "/children")
+	                            .c_str(),
+	                    "r")) {
+		if (fscanf(f, "%d", &con) != 1)
+			con = 0;
+		fclose(f);
+	}
+	ASSERT_GT(con, 0) << "no console under the shell";
+	kill(con, SIGTSTP);
+	for (int i = 0; i < 1000 && state(con) != 'T'; i++)
+		usleep(2000);
+	ASSERT_EQ(state(con), 'T');
+	ASSERT_TRUE(ptytype(p, "bg\n"));
+	usleep(300000); // time for the shell to continue it, and for it to read and stop again
+	EXPECT_EQ(state(con), 'T') << "continued in the background and not stopped at its read";
+	EXPECT_TRUE(slaveis(p, p.before)) << "the terminal made raw under the shell";
+	ASSERT_TRUE(ptytype(p, "fg\n"));
+	ASSERT_TRUE(ptywaitraw(p)) << "not raw again after fg";
+	ASSERT_TRUE(ptytype(p, "100/"));
+	EXPECT_TRUE(ptyexpect(p, "100/   MOVE 1,300   "));
+	ASSERT_TRUE(ptytype(p, "\032"));
+	for (int i = 0; i < 1000 && state(con) != 0 && state(con) != 'Z'; i++)
+		usleep(2000);
+	ASSERT_TRUE(ptytype(p, "exit\n"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0") << r.out;
+	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+}
+
 // The signal delivered and handled: nothing pending, and the process asleep again (in its read).
 static bool settled(pid_t pid)
 {
