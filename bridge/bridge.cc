@@ -2,19 +2,27 @@
 // lock.
 #include "bridge/real6.h"
 
-static int held; // hold6 calls not yet released: locked at the first, unlocked at the last
+#include <signal.h>
+
+// hold6 calls not yet released: locked at the first, unlocked at the last. A SIGBUS handler
+// reads it.
+static volatile sig_atomic_t held;
 
 void hold6()
 {
-	if (held++ == 0)
+	held = held + 1;
+	if (held == 1)
 		lock6();
 }
 
 void release6()
 {
-	if (--held == 0)
+	if (held == 1)
 		unlock6();
+	held = held - 1;
 }
+
+bool busy6() { return held != 0; }
 
 word examine(uint32_t a)
 {

@@ -58,3 +58,6 @@ void deposit(uint32_t a, word w);
 // Hold the machine's lock across many examines and deposits (a whole load or dump); nests.
 void hold6();
 void release6();
+// Whether an examine, a deposit or a held transfer is under way: a bus error then is the
+// machine's, whatever address an imprecise abort reports. Async-signal-safe.
+bool busy6();

@@ -43,11 +43,11 @@ static void die(int sig)
 	deflt(sig);
 }
 
-// A bus error from a register access is the machine not answering; a SIGBUS sent by a process
-// is only a signal.
+// A bus error while the bridge is at work, or at an address of the machine's, is the machine not
+// answering; a SIGBUS sent by a process at any other time is only a signal.
 static void bus(int sig, siginfo_t *si, void *)
 {
-	if (!ours6(si->si_addr)) {
+	if (!busy6() && !ours6(si->si_addr)) {
 		die(sig);
 		return;
 	}
