@@ -25,6 +25,7 @@ constexpr const char *DT_COMPAT = "/proc/device-tree/compatible";
 constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // the board's
 
 static int memfd;          // "/dev/mem"
+bool fresh6 = true;        // the board has no machine to make
 static void *virtual_base; // the peripheral region
 static void *h2f_base;     // the HPS-to-FPGA window
 

@@ -46,6 +46,10 @@ void unlock6(); // let the other con6 programs have it
 // report an external abort with the code of a signal sent by a process, so only the address tells.
 bool ours6(const void *a);
 
+// Whether init6 may make a missing machine: the simulation's new image. Programs that only read
+// core, or compare it, clear it, so a mistyped image name is refused rather than made.
+extern bool fresh6;
+
 // The board's windows, by byte offset.
 volatile void *getLWH2Faddr(uint32_t offset);
 volatile void *getH2Faddr(uint32_t offset);

@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
+	fresh6 = false; // a dump of a new image would be nothing but a mistyped name
 	init6();
 	hold6(); // the whole range is one conversation with the memory interface
 	get6(from, to, m);
@@ -115,5 +116,5 @@ int main(int argc, char *argv[])
 		summary(s, sizeof s, file);
 		printf("%s\n", s);
 	}
-	return 0;
+	return finish(0);
 }

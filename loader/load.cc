@@ -113,9 +113,10 @@ int main(int argc, char *argv[])
 				printf("%o-%o %u word%s\n", blk[b].a, blk[b].a + blk[b].n - 1,
 				       blk[b].n, blk[b].n == 1 ? "" : "s");
 		printf("%s\n", s);
-		return 0;
+		return finish(0);
 	}
 
+	fresh6 = !check; // nothing to compare with in an image that is not there
 	init6();
 	diff d[NSHOW];
 	uint32_t k = 0;
@@ -132,15 +133,15 @@ int main(int argc, char *argv[])
 			printf("%u of %u words differ:\n", k, distinct());
 			show(stdout, "file", "core", d, k);
 		}
-		return k ? 2 : 0;
+		return finish(k ? 2 : 0);
 	}
 	if (k) {
 		fprintf(stderr,
 		        "ERROR: %s: %u of %u words read back differ from those loaded; %s\n", file,
 		        k, distinct(), "is the bridge answering?");
 		show(stderr, "wrote", "read", d, k);
-		return 2;
+		return finish(2);
 	}
 	printf("%s: loaded%s\n", s, verify ? " and verified" : ", not verified");
-	return 0;
+	return finish(0);
 }

@@ -3,9 +3,11 @@
 #include "console/console.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 [[noreturn]] void usage()
 {
@@ -25,10 +27,20 @@
 	exit(1);
 }
 
+static char obuf[BUFSIZ]; // standard output's buffer, static: nothing comes from the heap
+
+int finish(int rc)
+{
+	if (fflush(stdout) != 0 || ferror(stdout))
+		die("standard output", strerror(errno));
+	return rc;
+}
+
 int lead(int argc, char *argv[])
 {
 	sigs(); // a bus error at a register is the machine's message, not a crash
-	for (int i = 1; i < argc; i++)
+	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
+	for (int i = 1; i < argc && strcmp(argv[i], "--"); i++) // after --, -h is a file
 		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
 			help();
 	if (!*lead6)

@@ -20,6 +20,10 @@ struct diff {
 extern const char *prog;
 extern const char *synopsis; // after the program and the machine's leading arguments
 
+// The exit status rc, once standard output has taken everything; "ERROR: standard output: ..."
+// and exit 1 when it could not (a full disk, a closed pipe).
+int finish(int rc);
+
 [[noreturn]] void usage();                                // the usage line, exit 1
 [[noreturn]] void help();                                 // the usage line on stdout, exit 0
 [[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit 1

@@ -1,4 +1,5 @@
 // The panel's entry: its arguments, the image, and the two uses for scripts, --switches and --show.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,8 +35,11 @@ static void showreg(const char *name, uint32_t adr, uint32_t v)
 	putchar('\n');
 }
 
+static char obuf[BUFSIZ]; // standard output's buffer for --show, static: none from the heap
+
 int main(int argc, char *argv[])
 {
+	setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
 	const char *path = nullptr, *set = nullptr;
 	bool show = false;
 	for (int i = 1; i < argc; i++) {
@@ -65,5 +69,9 @@ int main(int argc, char *argv[])
 	}
 	if (!set && !show)
 		live(path);
-	return fflush(stdout) == 0 ? 0 : 1;
+	if (fflush(stdout) != 0 || ferror(stdout)) {
+		fprintf(stderr, "ERROR: standard output: %s\n", strerror(errno));
+		return 1;
+	}
+	return 0;
 }

@@ -69,15 +69,25 @@ static void makeundo()
 	add(tigetstr((char *)"rmcup"));
 }
 
+// A bus error in the image: another program cut it short. Any other SIGBUS is only a signal.
+static void die(int sig);
+static void bus(int sig, siginfo_t *si, void *)
+{
+	if (!ours6(si->si_addr)) {
+		die(sig);
+		return;
+	}
+	(void)!write(1, undo, nundo);
+	tcsetattr(0, TCSADRAIN, &tsaved);
+	(void)!write(2, busmsg, nbusmsg);
+	_exit(1);
+}
+
 // A signal that ends the panel: the terminal back as it was, then the signal's own end.
 static void die(int sig)
 {
 	(void)!write(1, undo, nundo);
 	tcsetattr(0, TCSADRAIN, &tsaved);
-	if (sig == SIGBUS) {
-		(void)!write(2, busmsg, nbusmsg);
-		_exit(1);
-	}
 	signal(sig, SIG_DFL);
 	sigset_t m;
 	sigemptyset(&m);
@@ -238,6 +248,9 @@ void live(const char *path)
 	}
 	for (int s : faults)
 		sigdelset(&block, s);
+	sa.sa_sigaction = bus;
+	sa.sa_flags = SA_SIGINFO;
+	sigaction(SIGBUS, &sa, nullptr);
 	sigaddset(&block, SIGWINCH);
 	sigaddset(&block, SIGTSTP);
 	sigaddset(&block, SIGCONT);

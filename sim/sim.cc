@@ -41,6 +41,7 @@ static uint64_t mem[IMG_N]; // the demo machine's state when no image is named
 static uint64_t *img = mem; // the machine's state, in mem or mapped from the image
 static const char *path;    // the image file, or null for the demo machine
 static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo machine
+bool fresh6 = true;         // a missing image is made
 static uint32_t sel;        // the word the address register selects
 static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // the registers, laid out as on the bridge
 
@@ -68,7 +69,7 @@ int opts6(int argc, char *argv[])
 	exit(1);
 }
 
-// Map the image, creating a missing one; leave any other file as it is.
+// Map the image, creating a missing one when fresh6 allows; leave any other file as it is.
 static void mapimage()
 {
 	bool made = false;
@@ -80,6 +81,8 @@ static void mapimage()
 	if (fd < 0 && errno == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
 		fail("a symbolic link to a file that does not exist; no image is made through a "
 		     "link");
+	if (fd < 0 && errno == ENOENT && !fresh6)
+		fail("No such file or directory; con6-sim makes a new image");
 	if (fd < 0 && errno == ENOENT) {
 		fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		made = fd >= 0;
@@ -205,10 +208,8 @@ void st6(volatile uint32_t *r, uint32_t v)
 // a missing image is refused: they have nothing to show.
 uint64_t *image6(const char *p)
 {
-	struct stat st;
 	path = p;
-	if (stat(p, &st) < 0 && errno == ENOENT)
-		fail("No such file or directory; con6-sim makes a new image");
+	fresh6 = false;
 	mapimage();
 	return img;
 }

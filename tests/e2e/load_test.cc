@@ -211,6 +211,23 @@ static const std::vector<row> loadrows = {
          true},
         {"format_without_value", {"IMG", "f.txt", "-f"}, TEXT, 1, "", USAGE, {}, true},
         {"help", {"IMG", "--help"}, "", 0, USAGE, "", {}, true},
+        {"help_after_dashes_is_a_file",
+         {"IMG", "--", "-h"},
+         "",
+         1,
+         "",
+         "ERROR: -h: No such file or directory\n",
+         {},
+         true},
+        // Only a load may make a new image: a mistyped name is no empty machine to compare.
+        {"check_of_a_missing_image",
+         {"IMG", "--check", "f.txt"},
+         TEXT,
+         1,
+         "",
+         "ERROR: core.img: No such file or directory; con6-sim makes a new image\n",
+         {},
+         true},
 };
 
 class loadtable : public loader, public testing::WithParamInterface<row>
@@ -364,6 +381,14 @@ static const std::vector<row> dumprows = {
          {},
          true},
         {"missing_argument", {"IMG", "0", "7"}, "", 1, "", DUSAGE, {}, true},
+        {"missing_image",
+         {"IMG", "0", "7", "-"},
+         "",
+         1,
+         "",
+         "ERROR: core.img: No such file or directory; con6-sim makes a new image\n",
+         {},
+         true},
         {"only_zeros",
          {"IMG", "-s", "1000", "2", "777", "z.sav"},
          "",
@@ -404,6 +429,26 @@ TEST_P(dumptable, dump)
 
 INSTANTIATE_TEST_SUITE_P(e2e, dumptable, testing::ValuesIn(dumprows),
                          [](const testing::TestParamInfo<row> &i) { return i.param.name; });
+
+// Standard output that cannot take the answer is an error, not a success.
+TEST_F(loader, full_standard_output)
+{
+	save("core.img", start());
+	spit("f.txt", TEXT);
+	for (auto &args :
+	     std::vector<std::vector<std::string>>{{CON6_LOAD, "core.img", "-n", "f.txt"},
+	                                           {CON6_LOAD, "core.img", "f.txt"},
+	                                           {CON6_DUMP, "core.img", "0", "7", "-"}}) {
+		SCOPED_TRACE(args[2] + " " + args.back());
+		std::string cmd;
+		for (auto &a : args)
+			cmd += a + " ";
+		cmd += ">/dev/full 2>err.txt";
+		int st = system(cmd.c_str());
+		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+		EXPECT_EQ(file("err.txt").rfind("ERROR: ", 0), 0u) << file("err.txt");
+	}
+}
 
 // A binary file is not sent to a terminal; text is.
 TEST_F(loader, binary_not_to_a_terminal)
