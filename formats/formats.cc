@@ -222,7 +222,7 @@ int decode(const unsigned char *p, size_t n, int f, int pk, const char *ext)
 			          : pass == 1 ? crecog[c] == 2
 			          : pass == 2 ? hinted
 			                      : f != F_AUTO;
-			if (allow[c] && in)
+			if (allow[c] && cres[c] < 0 && in) // a fit set aside has no reason to give
 				pool[c] = true, npool++;
 		}
 	if (!npool)

@@ -90,3 +90,22 @@ TEST(detect, MeantAs)
 	ASSERT_EQ(dec(bytes{0x01, 0x02, 0x03}, F_AUTO, P_AUTO, ".rim"), -1);
 	EXPECT_EQ(strncmp(ferr, "RIM10B: no data frames", 22), 0) << ferr;
 }
+
+// A packing that fits only with ignored bits, set aside for a clean one the file surely began
+// as, gives no reason of its own: the refusal is a guess that failed, with its own words and
+// place, not what an earlier file left behind. (Found by the fuzz target.)
+TEST(detect, SetAsideFitGivesNoReason)
+{
+	const bytes b = {0xff, 0xff, 0x48, 0x00, 0x00, 0x03, 0x40, 0x00, 0x00, 0x00, 0xf5, 0x60,
+	                 0x00, 0x00, 0x01, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+	                 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+	for (int pass = 0; pass < 2; pass++) { // the second after another file's refusal
+		if (pass)
+			ASSERT_EQ(dec(bytes{'1', '/', ' ', '9', '\n'}, F_TEXT), -1);
+		ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".SAV"), -1);
+		size_t k = strlen(ferr);
+		EXPECT_TRUE(k > 2 && strcmp(ferr + k - 2, ": ") != 0) << ferr;
+		EXPECT_FALSE(ferrline);
+		EXPECT_LE(ferrat, int64_t(b.size()));
+	}
+}
