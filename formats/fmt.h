@@ -2,6 +2,8 @@
 // written from words, and the way a decoder refuses.
 #pragma once
 
+#include <cstdarg>
+
 #include "formats/formats.h"
 
 constexpr word W_M = 0777777777777;    // the 36 bits of a word
@@ -37,6 +39,8 @@ bool rrest();       // only padding (zero words) follows; if not, rat is where t
 
 // Refusing: ferr from the format, ferrat the byte; -1 to return.
 int fail(int64_t at, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// The refusal itself: the reason into ferr, its byte (or, with line, its line) into ferrat; -1.
+int vfail(int64_t at, bool line, const char *fmt, va_list ap);
 extern size_t fprog; // how far the decoder got, in bytes (of guesses, the furthest is told)
 extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
 

@@ -46,14 +46,20 @@ static int64_t cerrat[NCAND]; // where
 static bool cerrline[NCAND];  // in lines
 static bool citsrim[NCAND];   // the RIM file was ITS's
 
+int vfail(int64_t at, bool line, const char *fmt, va_list ap)
+{
+	vsnprintf(ferr, sizeof ferr, fmt, ap);
+	ferrat = at;
+	ferrline = line;
+	return -1;
+}
+
 int fail(int64_t at, const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
-	vsnprintf(ferr, sizeof ferr, fmt, ap);
+	vfail(at, false, fmt, ap);
 	va_end(ap);
-	ferrat = at;
-	ferrline = false;
 	if (at >= 0)
 		fprog = size_t(at);
 	return -1;
@@ -118,10 +124,8 @@ static int refuse(int64_t at, bool line, const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
-	vsnprintf(ferr, sizeof ferr, fmt, ap);
+	vfail(at, line, fmt, ap);
 	va_end(ap);
-	ferrat = at;
-	ferrline = line;
 	nblk = 0;
 	nfw = 0;
 	fstart = NOSTART;

@@ -18,10 +18,8 @@ static int lfail(const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
-	vsnprintf(ferr, sizeof ferr, fmt, ap);
+	vfail(line, true, fmt, ap);
 	va_end(ap);
-	ferrat = line;
-	ferrline = true;
 	return -1;
 }
 
