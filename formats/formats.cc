@@ -16,6 +16,8 @@ uint32_t nblk;            // how many
 word fw[MAXW];            // their words
 uint32_t nfw;             // how many
 int64_t fstart = NOSTART; // the start address
+word fsyw[MAXW];          // an SBLK's symbol words
+uint32_t nfsyw;           // how many
 
 char ferr[160]; // why the file was refused
 int64_t ferrat; // where
@@ -99,6 +101,7 @@ static int try1(int c, const unsigned char *p, size_t n)
 {
 	nblk = 0;
 	nfw = 0;
+	nfsyw = 0;
 	fstart = NOSTART;
 	fprog = 0;
 	frecog = 0;
@@ -128,6 +131,7 @@ static int refuse(int64_t at, bool line, const char *fmt, ...)
 	va_end(ap);
 	nblk = 0;
 	nfw = 0;
+	nfsyw = 0;
 	fstart = NOSTART;
 	return -1;
 }

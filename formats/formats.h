@@ -32,6 +32,8 @@ extern uint32_t nblk;     // how many
 extern word fw[MAXW];     // their words, in file order
 extern uint32_t nfw;      // how many
 extern int64_t fstart;    // the start address, or NOSTART
+extern word fsyw[MAXW];   // SBLK: the data words of its -n,,0 symbol sections, in file order
+extern uint32_t nfsyw;    // how many (0 for the other formats)
 
 // Why decode refused a file.
 extern char ferr[160]; // what is wrong, in a few words

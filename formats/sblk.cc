@@ -1,35 +1,54 @@
 // ITS SBLK binaries in the evacuate encoding: a prologue ended by JRST 1, blocks under -n,,a
-// with a rotating checksum, the start word, then blocks a loader of core passes over.
+// with a rotating checksum, the start word, then the symbol and information blocks that the
+// first non-negative word ends.
 #include "formats/fmt.h"
 
 constexpr word JRST1 = 0254000000001; // ends the prologue
+constexpr word IND = 0777774000002;   // -4,,2: the pointer to another file's symbols
 
-// The n words of the block whose header h is at byte at, each stored in fw when keep, and its
-// checksum: 0, or -1 when the file ends first or the checksum is wrong.
-static int words(word h, uint32_t a, uint32_t n, size_t at, bool keep)
+// Where the words of a block go.
+enum { K_CORE, K_SYMS, K_NONE };
+
+// The n words of the block whose header h is at byte at, stored as keep says, and its checksum
+// (checked unless sum is false): 0, or -1 when the file ends first or the checksum is wrong.
+static int words(word h, uint32_t a, uint32_t n, size_t at, int keep, bool sum)
 {
+	if (keep == K_SYMS && n > MAXW - nfsyw)
+		return fail(int64_t(at), "more than %o words of symbols", MAXW);
 	word s = h, w = 0;
 	for (uint32_t k = 0; k <= n; k++) {
 		int r = rget(&w);
 		if (r < 0)
 			return -1;
-		if (r == 0)
+		if (r == 0 && keep == K_CORE)
 			return pastend(at, a, n);
+		if (r == 0)
+			return fail(
+			        int64_t(at),
+			        "the block -%o,,%o after the start runs past the end of the file",
+			        n, a);
 		if (k == n)
 			break;
-		if (keep)
+		if (keep == K_CORE)
 			fw[nfw++] = w;
+		else if (keep == K_SYMS)
+			fsyw[nfsyw++] = w;
 		s = (rotl(s) + w) & W_M;
 	}
-	if (w != s)
+	if (sum && w != s && keep == K_CORE)
 		return fail(int64_t(rat), "checksum %s where the block for %o-%o makes %s",
 		            halves(w), a, a + n - 1, halves(s));
+	if (sum && w != s)
+		return fail(int64_t(rat),
+		            "checksum %s where the block -%o,,%o after the start makes %s",
+		            halves(w), n, a, halves(s));
 	fprog = rpos;
 	return 0;
 }
 
 int dsblk(const unsigned char *p, size_t n)
 {
+	nfsyw = 0;
 	rbegin(p, n, W_EVAC);
 	word w;
 	int r;
@@ -46,7 +65,7 @@ int dsblk(const unsigned char *p, size_t n)
 		if (!(w & W_SIGN))
 			break;
 		uint32_t c = count(w), a = uint32_t(rh(w));
-		if (addblk(a, c, at) < 0 || words(w, a, c, at, true) < 0)
+		if (addblk(a, c, at) < 0 || words(w, a, c, at, K_CORE, true) < 0)
 			return -1;
 	}
 	// The start word: JRST s or JUMPA s, or 0 for none.
@@ -55,22 +74,18 @@ int dsblk(const unsigned char *p, size_t n)
 		return fail(int64_t(rat), "the start word %s is neither JRST nor JUMPA",
 		            halves(st));
 	fstart = st ? int64_t(rh(st)) : NOSTART;
-	// Symbols and other blocks, then the start word again or nothing.
+	// Blocks -n,,t: symbols (0), undefined symbols (1), information (3), each checked as the
+	// data blocks are, and the pointer -4,,2 whose checksum ITS's own dumps get wrong. The
+	// first non-negative word ends the file, whatever it holds (a copy of the start word, as
+	// the writers mean it, or 0, or JRST 0); the readers read nothing after it.
 	for (;;) {
 		if ((r = rget(&w)) <= 0)
 			return r;
+		if (!(w & W_SIGN))
+			return 0;
 		size_t at = rat;
-		if (w & W_SIGN) {
-			if (words(w, uint32_t(rh(w)), count(w), at, false) < 0)
-				return -1;
-			continue;
-		}
-		if (w != st && w != 0)
-			return fail(int64_t(at),
-			            "%s after the start word is neither a block nor the start word",
-			            halves(w));
-		if (!rrest())
-			return fail(int64_t(rat), "data after the end");
-		return 0;
+		int keep = rh(w) == 0 ? K_SYMS : K_NONE;
+		if (words(w, uint32_t(rh(w)), count(w), at, keep, w != IND) < 0)
+			return -1;
 	}
 }

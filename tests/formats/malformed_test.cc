@@ -1,5 +1,6 @@
 // Damaged files are refused whole, at the byte where the damage is, with nothing to load:
-// cut short anywhere, a checksum bit flipped, a block past 777777, data after the end.
+// cut short anywhere, a checksum bit flipped, a block past 777777, data after the end (an SBLK
+// ends at its first non-negative word after the start: what follows is never read).
 #include <gtest/gtest.h>
 
 #include "formats/fmt.h"
@@ -78,9 +79,14 @@ static made sblk()
 		add(m, BLOCK, b);
 	}
 	add(m, END, {JUMPA100});
-	std::vector<word> sym = {0777776000000, 0123456654321, 0777777000000};
-	sym.push_back(itssum(sym));
-	add(m, TAIL, sym);
+	// Information (-2,,3), symbols (-2,,0), undefined symbols (-2,,1), then a -4,,2 pointer
+	// with the checksum ITS's dumps give it (not the sum), and the start word again.
+	for (word h : {0777776000003, 0777776000000, 0777776000001}) {
+		std::vector<word> b = {h, 0123456654321, 0777777000000};
+		b.push_back(itssum(b));
+		add(m, TAIL, b);
+	}
+	add(m, TAIL, {0777774000002, 0446353000000, 0, 0, 0, 0777700000127});
 	add(m, TAIL, {JUMPA100});
 	return m;
 }
@@ -218,9 +224,18 @@ static int64_t atsum(const made &m, int b)
 {
 	return int64_t(blockpart(m, b).w + blockpart(m, b).n - 1);
 }
+// The checksum of the t-th block after the start word.
+static int64_t tailsum(const made &m, int t)
+{
+	for (const part &p : m.parts)
+		if (p.kind == TAIL && t-- == 0)
+			return int64_t(p.w + p.n - 1);
+	return -1;
+}
+static void flip(made &m, int t) { m.w[size_t(tailsum(m, t))] ^= 1; }
 
 const damage damages[] = {
-        {"data after the end", ALL, none,
+        {"data after the end", SAV | RIM | ITS, none,
          [](::bytes &b, const kind &k) {
 	         for (int c : {0, k.how == W_FRAMES ? 0200 : 0, k.how == W_FRAMES ? 0201 : 'A'})
 		         b.push_back((unsigned char)c);
@@ -252,16 +267,34 @@ const damage damages[] = {
 	         m.w.back() = 0;
          },
          nobytes, fits, 0, false},
-        {"a bad checksum among the symbols", SBLK,
-         [](made &m, const kind &) { m.w[m.w.size() - 2] ^= 1; }, nobytes,
-         [](const made &m) { return int64_t(m.w.size() - 2); }, 0, false},
-        {"a stray word after the start", SBLK, [](made &m, const kind &) { m.w.back() = 01234; },
-         nobytes, [](const made &m) { return int64_t(m.w.size() - 1); }, 0, false},
+        {"a bad checksum on the information", SBLK, [](made &m, const kind &) { flip(m, 0); },
+         nobytes, [](const made &m) { return tailsum(m, 0); }, 0, false},
+        {"a bad checksum on the symbols", SBLK, [](made &m, const kind &) { flip(m, 1); }, nobytes,
+         [](const made &m) { return tailsum(m, 1); }, 0, false},
+        {"a bad checksum on the undefined symbols", SBLK, [](made &m, const kind &) { flip(m, 2); },
+         nobytes, [](const made &m) { return tailsum(m, 2); }, 0, false},
+        // The first non-negative word ends an SBLK, whatever it is, and nothing after it is
+        // read (real files: JRST 0 after a JUMPA 100 start, a word of all ones after the copy).
+        {"JRST 0 ending a JUMPA 100 start", SBLK,
+         [](made &m, const kind &) { m.w.back() = 0254000000000; }, nobytes, fits, 0, false},
+        {"all ones and a partial word after the end", SBLK,
+         [](made &m, const kind &) { m.w.push_back(W36); },
+         [](::bytes &b, const kind &) {
+	         for (int c : {0, 0, int('A')})
+		         b.push_back((unsigned char)c);
+         },
+         fits, 0, false},
+        {"a stray word ending the file", SBLK,
+         [](made &m, const kind &) {
+	         m.w.back() = 01234;
+	         m.w.push_back(0777776000000); // a header cut short, never read
+         },
+         nobytes, fits, 0, false},
         {"no JRST 1", SBLK, [](made &m, const kind &) { m.w[1] = 0254000000002; }, nobytes,
          [](const made &) { return int64_t(-1); }, 0, true},
         {"a first word of -15,,0", RIM, [](made &m, const kind &) { m.w[0] = 0777763000000; },
          nobytes, [](const made &) { return int64_t(0); }, 0, true},
-        {"a partial word at the end", SAV | RIM | SBLK,
+        {"a partial word at the end", SAV | RIM,
          [](made &m, const kind &k) {
 	         if (k.f == F_SAV)
 		         m.w.pop_back(); // a SAV may end after its last block
@@ -297,6 +330,7 @@ TEST(malformed, Damage)
 				EXPECT_STREQ(fmtname(), k.name);
 				EXPECT_EQ(nblk, 3u);
 				EXPECT_EQ(nfw, 3u + 1 + 5);
+				EXPECT_EQ(nfsyw, k.f == F_SBLK ? 2u : 0u);
 				continue;
 			}
 			refused(k, b, at < 0 ? at : at * int64_t(k.wl) + d.plus, !d.forced);

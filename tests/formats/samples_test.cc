@@ -17,6 +17,9 @@ constexpr sample samples[] = {
         {"cerber.sav", "SAV (ANSI-ASCII)", F_SAV, P_ANSI, ".sav", 50, 10463, 020, 043777},
         {"dskdmp.rim", "ITS RIM10", F_RIM, P_AUTO, ".rim", 34, 946, 0100, 03765},
         {"pdp6.blt", "SBLK", F_SBLK, P_AUTO, ".bin", 6, 738, 020, 01541},
+        // A symbol table after the start, and the start twice at the end.
+        {"magdmp.bin", "SBLK", F_SBLK, P_AUTO, ".bin", 11, 304, 0777200, 0777700},
+        {"pornis.bin", "SBLK", F_SBLK, P_AUTO, ".bin", 26, 608, 042, 03360},
 };
 
 static void expect(const sample &s)
