@@ -1,5 +1,6 @@
 // The argument line: gathering argument keys and evaluating them.
 #include <ctype.h>
+#include <limits.h>
 #include <string.h>
 
 #include "console/console.h"
@@ -7,12 +8,17 @@
 char buf[NBUF + 1]; // the line; its last byte stays NUL
 int nbuf;           // characters in the line, 0 to NBUF-1
 char *bufstart;     // where trimbuf found the text to evaluate
+int nover;          // argument keys typed after the line was full: the argument overflowed
 
+// A key past the line's room is echoed and counted, not stored: the argument it belongs to is
+// refused whole, so no part of it is read as a number.
 void ins()
 {
-	buf[nbuf] = (char)ch;
-	nbuf = (nbuf + 1) % NBUF;
-	buf[nbuf] = 0;
+	if (nbuf < NBUF - 1) {
+		buf[nbuf++] = (char)ch;
+		buf[nbuf] = 0;
+	} else if (nover < INT_MAX)
+		nover++;
 	tyo(ch);
 }
 
@@ -44,6 +50,11 @@ word parsesym() { return strcmp(bufstart, ".") == 0 ? word(dot) : PBAD; }
 
 word parse()
 {
+	if (nover) {
+		nbuf = nover = 0;
+		typestr("?U? ");
+		return PBAD;
+	}
 	trimbuf();
 	if (bufstart >= buf + nbuf)
 		return PNONE; // blanks stay in the line

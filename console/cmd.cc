@@ -5,6 +5,27 @@
 unsigned char ch;     // the key being acted on; ins stores it
 unsigned char erasec; // VERASE of the settings found at start
 unsigned char killc;  // VKILL of the same settings
+int seq;              // after an answered ESC: 033, then '[' in a CSI or 'O' in an SS3; else 0
+
+// Arrow and function keys send ESC, then "[" and parameters up to a final byte (CSI), or "O"
+// and one byte (SS3). The ESC was answered; the rest is swallowed, or "[" would open a location
+// and a letter join the argument. A byte that cannot go on ends the sequence and acts itself.
+static bool inseq(unsigned char c)
+{
+	int s = seq;
+	seq = 0;
+	if (s == 033 && (c == '[' || c == 'O')) {
+		seq = c;
+		return true;
+	}
+	if (s == '[' && c >= 040 && c <= 077) {
+		seq = '['; // a parameter or an intermediate byte
+		return true;
+	}
+	if (s == '[' && c >= 0100 && c <= 0176)
+		return true; // the final byte
+	return s == 'O' && c >= 040 && c <= 0176;
+}
 
 // Blank, "%", ".", digits and letters go into the argument line.
 static bool argkey(unsigned char c)
@@ -49,14 +70,18 @@ int cmd(int c)
 	if (c < 0)
 		return 0;
 	ch = (unsigned char)c;
+	if (seq && inseq(ch))
+		return 1;
 	if (ch == erasec) {
 		typestr("\b \b");
-		if (--nbuf < 0)
+		if (nover)
+			nover--;
+		else if (--nbuf < 0)
 			nbuf = 0;
 		return 1;
 	}
 	if (ch == killc) {
-		nbuf = 0;
+		nbuf = nover = 0;
 		buf[0] = 0;
 		typestr(" XXX ");
 		return 1;
@@ -121,6 +146,8 @@ int cmd(int c)
 			ins();
 		else
 			typestr(" ?? ");
+		if (ch == 033)
+			seq = 033;
 	}
 	return 1;
 }

@@ -14,7 +14,7 @@ constexpr word PNONE = ~word{1};
 
 constexpr word WORD_M = 0777777777777; // 36 bits
 constexpr int CTRL_Z = 032;            // the key that ends the console
-constexpr int NBUF = 200;              // the argument line's count wraps here
+constexpr int NBUF = 200;              // the argument line holds NBUF-1 keys
 
 // Settings no command changes.
 extern int base;    // radix of number input and output
@@ -30,13 +30,15 @@ extern word q;        // the word last read by an open
 extern unsigned char ch;     // the key just read
 extern unsigned char erasec; // the terminal's erase character
 extern unsigned char killc;  // the terminal's kill character
+extern int seq;              // where a terminal key sequence stands: 0, ESC, '[' or 'O'
 int cmd(int c);              // act on one key; 0 once the console is to stop
 
 // The terminal.
-extern struct termios tiosaved;     // settings before raw mode
-extern struct termios tioraw;       // the raw settings raw applied
-extern volatile sig_atomic_t saved; // raw found a terminal and saved its settings
-extern volatile sig_atomic_t rawon; // raw mode is on: between raw and reset
+extern struct termios tiosaved;       // settings before raw mode
+extern struct termios tioraw;         // the raw settings raw applied
+extern volatile sig_atomic_t saved;   // raw found a terminal and saved its settings
+extern volatile sig_atomic_t rawon;   // raw mode is on: between raw and reset
+extern volatile sig_atomic_t midline; // what the console typed last is not a line break
 int raw(int fd);
 int reset();
 int tyi(); // one key, or -1 at end of input
@@ -52,6 +54,7 @@ void sigs();
 extern char buf[NBUF + 1];
 extern int nbuf;
 extern char *bufstart;
+extern int nover; // keys past the line's room since it was last emptied; parse refuses them
 void ins();
 void trimbuf();
 word parsenum();

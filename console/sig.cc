@@ -51,6 +51,8 @@ static void bus(int sig, siginfo_t *si, void *)
 		die(sig);
 		return;
 	}
+	if (midline)
+		typestr("\r\n"); // the message on a line of its own, not after "1000/"
 	restore();
 	buserr6();
 }

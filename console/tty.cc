@@ -6,10 +6,11 @@
 
 #include "console/console.h"
 
-struct termios tiosaved;     // the settings as found, restored at exit
-struct termios tioraw;       // the settings of the run, put back after a stop
-volatile sig_atomic_t saved; // tiosaved holds the terminal's settings
-volatile sig_atomic_t rawon; // the terminal is in raw mode, until reset
+struct termios tiosaved;       // the settings as found, restored at exit
+struct termios tioraw;         // the settings of the run, put back after a stop
+volatile sig_atomic_t saved;   // tiosaved holds the terminal's settings
+volatile sig_atomic_t rawon;   // the terminal is in raw mode, until reset
+volatile sig_atomic_t midline; // the console's last character left the line open
 
 int raw(int fd)
 {
@@ -53,6 +54,7 @@ void tyo(int c)
 	(void)!write(1, &b, 1);
 	if (b == '\n')
 		(void)!write(1, "\r", 1);
+	midline = b != '\n' && b != '\r';
 }
 
 void typestr(const char *s)

@@ -1,5 +1,6 @@
 // The fuzz target: arbitrary keys on arbitrary machine contents through the console's key loop,
 // checked after every key.
+#include <ctype.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,6 +51,8 @@ static bool spilled;               // touched overflowed: clear everything
 static int outr;                   // our end of the console's standard output
 static unsigned stores;            // stores of data to the machine's registers
 static unsigned char out[1 << 16]; // what the console typed for one key
+static int mseq;                   // the model's key sequence: 0, 033 after ESC, '[' or 'O'
+static long mlen;                  // the model's argument: keys typed since a command took it
 
 // Every store the bridge makes to a register passes here on its way to the simulation.
 extern "C" void __real__Z3st6PVjj(volatile uint32_t *r, uint32_t v);
@@ -131,6 +134,7 @@ static void compare(long allow, long k, int c)
 static bool checkout(const unsigned char *s, size_t n, int c, long k)
 {
 	const char *lead = "";
+	char echo[2] = {char(c), 0};
 	if (c == erasec) {
 		if (n != 3 || memcmp(s, "\b \b", 3) != 0)
 			fail("erase typed other than backspace, blank, backspace", k, c);
@@ -145,10 +149,12 @@ static bool checkout(const unsigned char *s, size_t n, int c, long k)
 			lead = "\r\n\r";
 		else if (c == '^')
 			lead = "^\r\n\r";
+		else if (closes)
+			lead = echo; // the open keys echo themselves
 	}
 	size_t m = strlen(lead);
 	if (n < m || memcmp(s, lead, m) != 0)
-		fail("the key's line break is missing or wrong", k, c);
+		fail("the key's echo or line break is missing or wrong", k, c);
 	for (size_t i = m; i < n; i++)
 		if (s[i] < 040 || s[i] > 0176)
 			fail("a character that is not printable reached the terminal", k, c);
@@ -157,6 +163,29 @@ static bool checkout(const unsigned char *s, size_t n, int c, long k)
 	if (n != m + 4)
 		fail("a command went on after its argument was refused", k, c);
 	return true;
+}
+
+// The model of a terminal key sequence, from the bytes a terminal sends: after an answered ESC,
+// "[" then parameters and intermediates 0x20-0x3F up to a final byte 0x40-0x7E, or "O" and one
+// byte 0x20-0x7E. Whether key c belongs to one.
+static bool eaten(int c)
+{
+	int was = mseq;
+	mseq = 0;
+	switch (was) {
+	case 033:
+		if (c != '[' && c != 'O')
+			return false;
+		mseq = c;
+		return true;
+	case '[':
+		if (c >= 0x20 && c <= 0x3f)
+			mseq = '[';
+		return c >= 0x20 && c <= 0x7e;
+	case 'O':
+		return c >= 0x20 && c <= 0x7e;
+	}
+	return false;
 }
 
 static size_t drain()
@@ -239,6 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	addr = dot = 0;
 	q = 0;
 	ch = 0;
+	seq = 0;
+	nover = 0;
+	mseq = 0;
+	mlen = 0;
 	feed(d, n < (1 << 20) ? n : (1 << 20));
 	drain();
 
@@ -247,12 +280,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 		int was = opened;
 		uint32_t at = addr, wasdot = dot;
 		word wasq = q;
+		int wasn = nbuf;
 		stores = 0;
 		int c = tyi();
+		bool swallowed = c >= 0 && eaten(c);
 		int more = cmd(c);
-		bool refused = checkout(out, drain(), c, k);
+		size_t typed = drain();
+		if (swallowed) {
+			if (typed || !more || stores || nbuf != wasn || opened != was ||
+			    addr != at || dot != wasdot || q != wasq)
+				fail("a byte of a key sequence acted", k, c);
+			continue;
+		}
+		bool plain = c != erasec && c != killc;
+		if (c == 033 && plain) {
+			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
+				fail("ESC was not answered \" ?? \"", k, c);
+			mseq = 033;
+		}
+		bool refused = checkout(out, typed, c, k);
 		if (nbuf < 0 || nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
+		// The model's argument: every key counts, and one of 200 keys or more is refused
+		// whole by the command that takes it.
+		bool shows = strchr("=_\"'&", c) && c && plain;
+		bool takes = (strchr("/[]!\\\t\n\r^", c) && c && plain) || shows;
+		if (c == erasec)
+			mlen = mlen ? mlen - 1 : 0;
+		else if (c == killc)
+			mlen = 0;
+		else if (c == ' ' || c == '%' || c == '.' || (c < 0200 && isalnum(c)))
+			mlen++;
+		else if (takes) {
+			if (mlen >= NBUF) {
+				bool said = shows ? typed == 8 && memcmp(out + 1, "?U?    ", 7) == 0
+				                  : refused;
+				if (!said || nbuf)
+					fail("an argument of 200 keys or more was not refused", k,
+					     c);
+				refused = true;
+			}
+			mlen = nbuf;
+		}
+		if (nbuf != (mlen < NBUF - 1 ? mlen : NBUF - 1))
+			fail("the argument line lost or kept a key", k, c);
 		bool stop = c < 0 || (c == CTRL_Z && c != erasec && c != killc);
 		if (!more != stop)
 			fail(stop ? "the console went on past its end"
@@ -260,7 +331,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			     k, c);
 		// A refused argument, and any typeout, leave the examination state and the machine
 		// as they were; the refusal closes what was open.
-		bool shows = strchr("=_\"'&", c) && c && c != erasec && c != killc;
 		if ((refused || shows) && (stores || dot != wasdot || addr != at || q != wasq ||
 		                           opened != (shows && was)))
 			fail(refused ? "a refused argument changed the machine or the examination"

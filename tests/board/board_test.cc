@@ -306,7 +306,7 @@ TEST_F(board, BusErrorIsAMessage)
 {
 	makefile(0xFF200000);
 	ptyresult r = con6("1/5\r\032");
-	EXPECT_EQ(show(r.out), show("1/"));
+	EXPECT_EQ(show(r.out), show("1/\r\n\r")); // the message on a line of its own
 	EXPECT_EQ(r.err, "ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): "
 	                 "check that the FPGA holds the machine's design and that the HPS-to-FPGA "
 	                 "bridges are enabled\n");

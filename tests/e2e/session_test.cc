@@ -282,17 +282,49 @@ static std::vector<session> sessions()
 	         .kill = 032,
 	         .hup = true},
 	        nonkeys(),
-	        // An arrow key: ESC is answered, then "[" opens the address in q, then "A" is an
-	        // argument.
-	        {.name = "escape_sequence_is_separate_keys",
-	         .keys = "100/\033[A\r",
-	         .out = "100/   MOVE 1,300    ?? [   271040000001   A\r\n\r?U? "},
+	        // Arrow and function keys: the ESC is answered, the rest of the sequence does
+	        // nothing; the argument and the open location stay (Left arrow's "[" once opened
+	        // the argument's location, and the 5 went there).
+	        {.name = "arrow_keeps_argument_and_location",
+	         .keys = "100/5\033[D\r",
+	         .out = "100/   MOVE 1,300   5 ?? \r\n\r",
+	         .after = {{0100, 5}}},
+	        {.name = "key_sequences_swallowed",
+	         .keys = "100/\033[A\033OB\033[15~\033[1;5C\033OP\033[ !<>?@7\n",
+	         .out = "100/   MOVE 1,300    ??  ??  ??  ??  ??  ?? 7\r\n\r101/   MOVEM 1,101   ",
+	         .after = {{0100, 7}}},
+	        // A control character, DEL or a code above 126 ends a sequence and acts itself:
+	        // ESC starts another, DEL erases the 2, Return deposits.
+	        {.name = "key_sequence_ended_by_a_key",
+	         .keys = "100/12\033[\033OA\033O\200\033[3\177\033[1\r",
+	         .out = "100/   MOVE 1,300   12 ??  ??  ??  ??  ?? \b \b ?? \r\n\r",
+	         .after = {{0100, 1}}},
+	        {.name = "escape_then_other_keys_act",
+	         .keys = "\033100/\0335\033\r",
+	         .out = " ?? 100/   MOVE 1,300    ?? 5 ?? \r\n\r",
+	         .after = {{0100, 5}}},
+	        {.name = "ctrl_z_ends_a_key_sequence",
+	         .keys = "100/5\033[1",
+	         .out = "100/   MOVE 1,300   5 ?? "},
 	        {.name = "line_holds_199_keys",
 	         .keys = std::string(198, '0') + "5[",
 	         .out = std::string(198, '0') + "5[   201000000005   "},
-	        {.name = "line_wraps_at_200th_key",
-	         .keys = std::string(199, '0') + "5[1[",
-	         .out = std::string(199, '0') + "5[   254000001000   1[   200040000100   "},
+	        // 200 keys or more: echoed, then refused whole by the command that ends them (the
+	        // 5 past the first 199 was once deposited). Erase and kill take it back.
+	        {.name = "argument_of_200_keys_refused",
+	         .keys = "100/" + std::string(200, '0') + "5\r100[" + std::string(200, '1') + "[",
+	         .out = "100/   MOVE 1,300   " + std::string(200, '0') + "5\r\n\r?U? 100[   " +
+	                "200040000300   " + std::string(200, '1') + "[?U? "},
+	        {.name = "long_argument_refused_by_typeout",
+	         .keys = "100/" + std::string(300, '1') + "=7\r",
+	         .out = "100/   MOVE 1,300   " + std::string(300, '1') + "=?U?    7\r\n\r",
+	         .after = {{0100, 7}}},
+	        {.name = "long_argument_erased_to_199",
+	         .keys = "100/" + std::string(200, '0') + "\177\1775\r101/" +
+	                 std::string(250, '0') + "\0256\r",
+	         .out = "100/   MOVE 1,300   " + std::string(200, '0') + "\b \b\b \b5\r\n\r" +
+	                "101/   MOVEM 1,101   " + std::string(250, '0') + " XXX 6\r\n\r",
+	         .after = {{0100, 5}, {0101, 6}}},
 	        // A refused argument ends its command: what was open is closed without a
 	        // deposit, nothing opens, dot stays (Line feed then steps from 1 to 2).
 	        {.name = "bad_arguments_open_nothing",

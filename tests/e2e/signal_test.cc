@@ -295,20 +295,29 @@ TEST_F(sig, stop_dropped_by_an_orphaned_group)
 	EXPECT_EQ(status(r.status), "exited with 0");
 }
 
-// Another program truncates the image under the console: the next open is a bus error on the
-// mapping, which ends it with a message and status 1.
+// Another program truncates the image under the console: the next open or deposit is a bus
+// error on the mapping, which ends it with a message and status 1, on a line of its own.
 TEST_F(sig, image_cut_short)
 {
-	for (off_t to : {off_t(0), off_t(4096)}) {
-		SCOPED_TRACE("truncated to " + std::to_string(to));
+	struct {
+		off_t to;
+		const char *keys;
+		const char *out; // after "100/   MOVE 1,300   "
+	} cases[] = {
+	        {0, "2000/", "2000/\r\n\r"},
+	        {4096, "2000/", "2000/\r\n\r"},
+	        {0, "5\r", "5\r\n\r"}, // the break was typed already
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE("truncated to " + std::to_string(c.to) + ", keys " + show(c.keys));
 		ptyproc p;
 		start(p, opts());
-		ASSERT_EQ(truncate(img.c_str(), to), 0);
-		ASSERT_TRUE(ptytype(p, "2000/"));
+		ASSERT_EQ(truncate(img.c_str(), c.to), 0);
+		ASSERT_TRUE(ptytype(p, c.keys));
 		ptyresult r = ptyfinish(p);
 		restored(r);
 		EXPECT_EQ(status(r.status), "exited with 1");
-		EXPECT_EQ(show(r.out), show("100/   MOVE 1,300   2000/"));
+		EXPECT_EQ(show(r.out), show(std::string("100/   MOVE 1,300   ") + c.out));
 		EXPECT_EQ(r.err, "ERROR: " + img +
 		                         ": bus error on the image: another program cut the file "
 		                         "short, or its filesystem failed\n");

@@ -97,20 +97,22 @@ TEST_F(argline, InsStoresAndEchoes)
 	EXPECT_STREQ(buf, "x");
 }
 
-TEST_F(argline, LineWrapsAtTwoHundred)
+// The 200th key and those after it are echoed, not stored: the argument is refused whole, and
+// the line is empty again after.
+TEST_F(argline, LongArgumentRefused)
 {
 	std::string keys(199, '1');
 	put(keys.c_str());
 	EXPECT_EQ(nbuf, 199);
 	EXPECT_EQ(buf[199], 0);
 	EXPECT_EQ(key('2'), "2");
-	// The 200th key lands at position 199; the count returns to 0.
-	EXPECT_EQ(nbuf, 0);
-	EXPECT_EQ(buf[199], '2');
-	EXPECT_EQ(buf[200], 0);
+	EXPECT_EQ(key('3'), "3");
+	EXPECT_EQ(nbuf, 199);
+	EXPECT_EQ(buf[199], 0);
 	word v = 0;
-	EXPECT_EQ(typed([&] { v = parse(); }), "");
-	EXPECT_EQ(v, PNONE);
+	EXPECT_EQ(typed([&] { v = parse(); }), "?U? ");
+	EXPECT_EQ(v, PBAD);
+	EXPECT_EQ(nbuf, 0);
 	put("5");
 	EXPECT_EQ(parse(), 5u);
 }

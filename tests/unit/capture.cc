@@ -69,6 +69,8 @@ void fresh::SetUp()
 {
 	memset(buf, 0, sizeof buf);
 	nbuf = 0;
+	nover = 0;
+	seq = 0;
 	bufstart = buf;
 	dot = 0;
 	addr = 0;
