@@ -54,10 +54,10 @@ struct boot {
 // mem=1G keeps the registers' page out of the kernel's RAM, so it is plain memory; without it
 // 3G of RAM covers it; with 1G nothing is there.
 static const boot boots[] = {
-        {"WindowsPlainMemory", &virt, "3G", "mem=1G", "40000000-7fffffff", false,
+        {"PagePlainMemory", &virt, "3G", "mem=1G", "40000000-7fffffff", false,
          "guard,session,load"},
-        {"WindowsInRam", &virt, "3G", "", "40000000-fffffffe", false, "strict"},
-        {"NothingAtTheWindows", &virt, "1G", "", "40000000-7fffffff", false, "buserr,loadbus"},
+        {"PageInRam", &virt, "3G", "", "40000000-fffffffe", false, "strict"},
+        {"NothingAtThePage", &virt, "1G", "", "40000000-7fffffff", false, "buserr,loadbus"},
         // A Cyclone V's tree gives the on-chip RAM to the mmio-sram driver, beside the bridge.
         {"OnChipRamClaimed", &virt, "3G", "mem=1G", "40000000-7fffffff", true,
          "sram,session,load,dump"},
