@@ -40,9 +40,10 @@ $(ARM)/con6: armdeps
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(ARM) -j $(JOBS)
 
-# The guest the kernel tests boot: qemu-system-arm, and Debian's armhf kernel and static busybox,
-# fetched once into $(ARM)/guest through an apt state of its own (tools/guest).
-GUESTPKGS := qemu-system-arm cpio
+# The guest the kernel tests boot: qemu-system-arm, and Debian's armhf kernel (with a Cortex-A9
+# board's device tree) and static busybox, fetched once into $(ARM)/guest through an apt state of
+# its own (tools/guest). dtc adds the on-chip RAM's node to the virt machine's tree.
+GUESTPKGS := qemu-system-arm cpio device-tree-compiler
 .PHONY: guest
 guest: armdeps
 	@tools/deps $(GUESTPKGS)

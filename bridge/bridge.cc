@@ -29,10 +29,11 @@ word examine(uint32_t a)
 	hold6();
 	word w = 0;
 	if (a <= ADR_CORE) {
-		// The address store selects the word the two half loads then read.
+		// The address store selects the word the two half loads then read; a half is 18
+		// bits whatever else the bridge answers, so a word is never wider than 36.
 		st6(h2f_memif + MEMIF_ADDR, a);
-		word l = ld6(h2f_memif + MEMIF_LH);
-		word r = ld6(h2f_memif + MEMIF_RH);
+		word l = ld6(h2f_memif + MEMIF_LH) & HALF_M;
+		word r = ld6(h2f_memif + MEMIF_RH) & HALF_M;
 		w = l << HALF_V | r;
 	} else if (a == ADR_SW) {
 		w = ld6(h2f_lw_sw_addr);
@@ -51,5 +52,10 @@ void deposit(uint32_t a, word w)
 	} else if (a == ADR_LED) {
 		st6(h2f_lw_led_addr, uint32_t(w));
 	}
+#if defined(__arm__)
+	// A store to nothing aborts imprecisely, perhaps after the instruction: wait until the
+	// stores have completed, so the fault comes while the deposit still holds the machine.
+	asm volatile("dsb" ::: "memory");
+#endif
 	release6();
 }

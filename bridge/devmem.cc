@@ -1,4 +1,4 @@
-// The board: the bridge windows mapped from "/dev/mem" and single volatile register accesses.
+// The board: the registers' page mapped from "/dev/mem" and single volatile register accesses.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,22 +12,22 @@
 
 #include "bridge/real6.h"
 
-static_assert(sizeof(off_t) == 8, "the windows lie above 2 GiB: build with 64-bit file offsets");
+static_assert(sizeof(off_t) == 8, "the registers lie above 2 GiB: build with 64-bit file offsets");
 
-constexpr off_t HPS_BASE = 0xFC000000; // the peripheral region
-constexpr size_t HPS_SPAN = 0x4000000;
-constexpr uint32_t LW_OFF = 0x3200000; // the lightweight bridge, at 0xFF200000
-constexpr off_t H2F_BASE = 0xC0000000; // the HPS-to-FPGA bridge
-constexpr size_t H2F_SPAN = 0x100000;
+// Only the page that holds the registers: the rest of the peripheral region is the SoC's own
+// devices, which a driver may hold (a strict kernel then refuses any mapping over them).
+constexpr off_t LW_BASE = 0xFF200000; // the lightweight HPS-to-FPGA bridge
+constexpr off_t REG_BASE = LW_BASE + LW_MEMIF;
+constexpr size_t REG_SPAN = 0x1000; // one page
+static_assert(LW_SW + 4 - LW_MEMIF <= REG_SPAN, "the registers fit in the page");
 
 // The machine as its kernel knows it: NUL-separated names, the most specific first.
 constexpr const char *DT_COMPAT = "/proc/device-tree/compatible";
 constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // the board's
 
-static int memfd;          // "/dev/mem"
-bool fresh6 = true;        // the board has no machine to make
-static void *virtual_base; // the peripheral region
-static void *h2f_base;     // the HPS-to-FPGA window
+static int memfd;   // "/dev/mem"
+bool fresh6 = true; // the board has no machine to make
+static void *regs;  // the registers' page, from LW_MEMIF on
 
 volatile uint32_t *h2f_memif;
 volatile uint32_t *h2f_lw_led_addr;
@@ -37,12 +37,7 @@ const char lead6[] = "";
 
 int opts6(int, char *[]) { return 0; }
 
-volatile void *getLWH2Faddr(uint32_t offset)
-{
-	return (volatile char *)virtual_base + LW_OFF + offset;
-}
-
-volatile void *getH2Faddr(uint32_t offset) { return (volatile char *)h2f_base + offset; }
+volatile void *getLWH2Faddr(uint32_t offset) { return (volatile char *)regs + (offset - LW_MEMIF); }
 
 [[noreturn]] static void fail(const char *msg)
 {
@@ -53,7 +48,7 @@ volatile void *getH2Faddr(uint32_t offset) { return (volatile char *)h2f_base + 
 }
 
 // Exits unless this is a Cyclone V SoC: on any other machine, a PC whose binfmt runs ARM programs
-// through an emulator included, the windows are someone else's memory.
+// through an emulator included, that page is someone else's memory.
 static void socfpga()
 {
 	char dt[1024];
@@ -112,11 +107,8 @@ void init6()
 	memfd = open("/dev/mem", O_RDWR | O_SYNC);
 	if (memfd < 0)
 		fail("ERROR: could not open /dev/mem...\n");
-	virtual_base = mmap(nullptr, HPS_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, HPS_BASE);
-	if (virtual_base == MAP_FAILED)
-		fail("ERROR: mmap() failed...\n");
-	h2f_base = mmap(nullptr, H2F_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, H2F_BASE);
-	if (h2f_base == MAP_FAILED)
+	regs = mmap(nullptr, REG_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, REG_BASE);
+	if (regs == MAP_FAILED)
 		fail("ERROR: mmap() failed...\n");
 	h2f_lw_led_addr = (volatile uint32_t *)getLWH2Faddr(LW_LED);
 	h2f_lw_sw_addr = (volatile uint32_t *)getLWH2Faddr(LW_SW);
@@ -125,7 +117,7 @@ void init6()
 
 void deinit6()
 {
-	if (munmap(virtual_base, HPS_SPAN) < 0)
+	if (munmap(regs, REG_SPAN) < 0)
 		fail("ERROR: munmap() failed...\n");
 	close(memfd);
 }
@@ -147,7 +139,7 @@ static bool in(const void *a, const void *base, size_t n)
 	       (const char *)a < (const char *)base + n;
 }
 
-bool ours6(const void *a) { return in(a, virtual_base, HPS_SPAN) || in(a, h2f_base, H2F_SPAN); }
+bool ours6(const void *a) { return in(a, regs, REG_SPAN); }
 
 uint32_t ld6(volatile uint32_t *r) { return *r; }
 

@@ -42,7 +42,7 @@ void unlock6(); // let the other con6 programs have it
 // A register access that faulted: writes the machine's "ERROR: " line for it to standard error
 // and ends the process with status 1. Async-signal-safe, for a SIGBUS handler.
 [[noreturn]] void buserr6();
-// Whether a fault at a lies in the machine: a bridge window, the image. A board's kernel may
+// Whether a fault at a lies in the machine: the registers' page, the image. A board's kernel may
 // report an external abort with the code of a signal sent by a process, so only the address tells.
 bool ours6(const void *a);
 
@@ -50,9 +50,9 @@ bool ours6(const void *a);
 // core, or compare it, clear it, so a mistyped image name is refused rather than made.
 extern bool fresh6;
 
-// The board's windows, by byte offset.
+// A register of the lightweight bridge by its byte offset there, LW_MEMIF to LW_SW: the board
+// maps only that page.
 volatile void *getLWH2Faddr(uint32_t offset);
-volatile void *getH2Faddr(uint32_t offset);
 
 // The address map and the register order, written once. Each takes the machine's lock around
 // its register accesses unless the caller already holds it.

@@ -12,4 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static, so the board needs no matching libraries and the emulator no sysroot.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+# The board's CPU, a Cortex-A9: the emulator refuses what it lacks (integer divide, VFPv4, ARMv8).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu cortex-a9)

@@ -34,6 +34,13 @@ static const std::string DE10 =
 // qemu-arm on PATH, or "" when it is not installed.
 static std::string qemu() { return which("qemu-arm"); }
 
+// The emulator and its CPU, the board's Cortex-A9, which lacks what a wrong compiler flag could
+// bring in (integer divide, VFPv4, ARMv8), with ROOT as "/" for absolute paths.
+static std::vector<std::string> a9(const std::string &root)
+{
+	return {qemu(), "-cpu", "cortex-a9", "-L", root};
+}
+
 // Whether ROOT/dev/mem is there and is not the host's memory. Where it is missing (a dangling
 // link included) qemu-arm quietly opens the host's own /dev/mem instead.
 static bool memthere(const std::string &root, std::string *why)
@@ -60,7 +67,7 @@ static ptyresult emulate(const std::string &root, const std::string &prog,
                          const std::vector<std::string> &args = {})
 {
 	ptyopts o;
-	o.argv = {qemu(), "-L", root};
+	o.argv = a9(root);
 	o.argv.insert(o.argv.end(), opts.begin(), opts.end());
 	o.argv.push_back(prog);
 	o.argv.insert(o.argv.end(), args.begin(), args.end());
@@ -299,12 +306,12 @@ TEST_F(board, StartUpFailures)
 	}
 }
 
-// Nothing behind the bridge (the FPGA not configured, the bridges disabled): both windows map,
-// the first register access is a bus error. Here the file ends where the lightweight bridge
-// begins, so the mappings succeed and the first access faults.
+// Nothing behind the bridge (the FPGA not configured, the bridge disabled): the page maps, the
+// first register access is a bus error. Here the file ends where the registers' page begins, so
+// the mapping succeeds and the first access faults.
 TEST_F(board, BusErrorIsAMessage)
 {
-	makefile(0xFF200000);
+	makefile(0xFF210000);
 	ptyresult r = con6("1/5\r\032");
 	EXPECT_EQ(show(r.out), show("1/\r\n\r")); // the message on a line of its own
 	EXPECT_EQ(r.err, "ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): "
@@ -315,7 +322,7 @@ TEST_F(board, BusErrorIsAMessage)
 	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	struct stat st;
 	ASSERT_EQ(stat(mem.c_str(), &st), 0);
-	EXPECT_EQ(st.st_size, 0xFF200000) << "the file grew";
+	EXPECT_EQ(st.st_size, 0xFF210000) << "the file grew";
 }
 
 // The register protocol at the physical addresses of the lightweight bridge.
@@ -351,6 +358,11 @@ TEST_F(board, RegistersAtTheirPhysicalAddresses)
 	         "1000001[5\r\032",
 	         "1000001[   21152746757   5\r\n\r\r\n",
 	         {{SW, 0x89ABCDEF}, {LED, 0}, {MEMIF, mark}}},
+	        {"examine with bits above 17 in both halves: the 36-bit word",
+	         {{MEMIF + 4, 0xFFFC0000 | 01000}, {MEMIF + 8, 0xFFFC0000 | 0254000}},
+	         "2000/\032",
+	         "2000/   JRST 0,1000   \r\n",
+	         {{MEMIF, 02000}}},
 	        {"examine a core address: left half from +8, right half from +4",
 	         {{MEMIF + 4, 01000}, {MEMIF + 8, 0254000}},
 	         "2000/\032",
@@ -375,8 +387,9 @@ TEST_F(board, RegistersAtTheirPhysicalAddresses)
 }
 
 // The system calls on "/dev/mem", from qemu-arm's log: after the device tree, read and closed,
-// the only file opened, read-write, synchronous, with 64-bit offsets; the two windows; at exit the
-// peripheral window alone unmapped. Arguments change nothing.
+// the only file opened, read-write, synchronous, with 64-bit offsets; one mapping, the 4 KiB
+// page of the registers and nothing of the SoC's other devices; unmapped at exit. Arguments
+// change nothing.
 TEST_F(board, DevMemCalls)
 {
 	makefile();
@@ -401,18 +414,16 @@ TEST_F(board, DevMemCalls)
 	auto result = [&](size_t i) {
 		return i < calls.size() ? calls[i].substr(calls[i].rfind(" = ") + 3) : "?";
 	};
-	std::string dtfd = result(0), fd = result(2), core = result(3), h2f = result(4);
+	std::string dtfd = result(0), fd = result(2), page = result(3);
 	EXPECT_EQ(
 	        calls,
 	        (std::vector<std::string>{
 	                "openat(AT_FDCWD,\"" + DT + "\",O_RDONLY|O_LARGEFILE) = " + dtfd,
 	                "close(" + dtfd + ") = 0",
 	                "openat(AT_FDCWD,\"/dev/mem\",O_RDWR|O_LARGEFILE|O_DSYNC|__O_SYNC) = " + fd,
-	                "mmap2(NULL,67108864,PROT_READ|PROT_WRITE,MAP_SHARED," + fd +
-	                        ",0xfc000) = " + core,
-	                "mmap2(NULL,1048576,PROT_READ|PROT_WRITE,MAP_SHARED," + fd +
-	                        ",0xc0000) = " + h2f,
-	                "munmap(" + core + ",67108864) = 0",
+	                "mmap2(NULL,4096,PROT_READ|PROT_WRITE,MAP_SHARED," + fd +
+	                        ",0xff210) = " + page,
+	                "munmap(" + page + ",4096) = 0",
 	                "close(" + fd + ") = 0",
 	        }));
 }
@@ -546,15 +557,15 @@ TEST_F(board, LoadVerifyShowsAMemoryThatIsNot)
 TEST_F(board, DumpReadsTheRegisters)
 {
 	makefile();
-	put(MEMIF + 4, 01000);
-	put(MEMIF + 8, 0254000);
+	put(MEMIF + 4, 0xFFFC0000 | 01000); // bits above 17 that a dump must not write
+	put(MEMIF + 8, 0xFFFC0000 | 0254000);
 	ptyresult r = tool("con6-dump", {"-s", "1000", "776", "1000", "-"});
 	EXPECT_EQ(r.out, "776/ 254000001000 ; JRST 0,1000\n777/ 254000001000 ; JRST 0,1000\n"
 	                 "1000/ 254000001000 ; JRST 0,1000\nstart 1000\n");
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status(r.status), "exited with 0");
 	EXPECT_EQ(get(MEMIF), 01000u);
-	EXPECT_EQ(get(MEMIF + 4), 01000u) << "a dump wrote a half";
+	EXPECT_EQ(get(MEMIF + 4), 0xFFFC0000u | 01000) << "a dump wrote a half";
 }
 
 // -n decodes and lists without the machine: a "/dev/mem" that cannot be opened does not matter.
@@ -580,7 +591,8 @@ TEST_F(board, LoadWaitsForTheLock)
 	int fd = open(mem.c_str(), O_RDONLY | O_CLOEXEC); // the emulator must not inherit it
 	ASSERT_EQ(flock(fd, LOCK_EX), 0);
 	ptyopts o;
-	o.argv = {qemu(), "-L", root, armdir + "/con6-load", f};
+	o.argv = a9(root);
+	o.argv.insert(o.argv.end(), {armdir + "/con6-load", f});
 	o.in = stdin_kind::null;
 	o.ms = 800;
 	ptyproc p;

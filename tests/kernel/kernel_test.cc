@@ -26,21 +26,56 @@ static const std::string scripts = CON6_KERNEL_SCRIPTS; // init and the scenario
 // a command the scenarios can run.
 static const char *const progs[] = {"con6", "con6-load", "con6-dump"};
 
-// One boot: the guest's memory and kernel arguments, and the scenarios it runs in order.
+// A machine QEMU emulates: how it is named, where its serial console is, its own device tree.
+struct machine {
+	const char *flags;   // qemu's -M and -serial
+	const char *console; // the kernel's console=
+	const char *dtb;     // a device tree from the guest's directory; "" for QEMU's own
+	bool halts;          // whether power-off only halts it: qemu is ended at "@@done"
+};
+
+// QEMU's virt machine (a Cortex-A15) and a board with the board's Cortex-A9 processors, the
+// i.MX6 Quad SABRE Lite. The A9 boards ignore accesses to nothing: the bus-error boots are virt's.
+constexpr machine virt = {"-M virt,highmem=off -serial stdio", "ttyAMA0", "", false};
+constexpr machine sabrelite = {"-M sabrelite -serial null -serial stdio", "ttymxc1",
+                               "imx6q-sabrelite.dtb", true};
+
+// One boot: the machine, its memory and kernel arguments, and the scenarios it runs in order.
 struct boot {
 	const char *name;
+	const machine *m;
 	const char *mem;       // qemu's -m
 	const char *args;      // added to the kernel's command line
+	const char *ram;       // the kernel's System RAM, as /proc/iomem shows it
+	bool sram;             // the tree gains the on-chip RAM at 0xFFFF0000, held by its driver
 	const char *scenarios; // s_NAME functions of scenarios.sh, comma-separated
 };
 
-// mem=1G keeps 0xC0000000-0xFFFFFFFF out of the kernel's RAM, so the windows are plain memory;
-// without it 3G of RAM covers them; with 1G nothing is there.
+// mem=1G keeps the registers' page out of the kernel's RAM, so it is plain memory; without it
+// 3G of RAM covers it; with 1G nothing is there.
 static const boot boots[] = {
-        {"WindowsPlainMemory", "3G", "mem=1G", "guard,session,load"},
-        {"WindowsInRam", "3G", "", "strict"},
-        {"NothingAtTheWindows", "1G", "", "buserr,loadbus"},
+        {"PagePlainMemory", &virt, "3G", "mem=1G", "40000000-7fffffff", false,
+         "guard,session,load"},
+        {"PageInRam", &virt, "3G", "", "40000000-fffffffe", false, "strict"},
+        {"NothingAtThePage", &virt, "1G", "", "40000000-7fffffff", false, "buserr,loadbus"},
+        // A Cyclone V's tree gives the on-chip RAM to the mmio-sram driver, beside the bridge.
+        {"OnChipRamClaimed", &virt, "3G", "mem=1G", "40000000-7fffffff", true,
+         "sram,session,load,dump"},
+        {"CortexA9", &sabrelite, "3840M", "mem=1G", "10000000-4fffffff", false,
+         "guard,session,load"},
+        {"CortexA9InRam", &sabrelite, "3840M", "", "10000000-fffffffe", false, "strict"},
 };
+
+// The on-chip RAM's node as a Cyclone V's tree has it, added to the root of a virt machine's.
+static const char SRAM[] = "/ {\n"
+                           "\tsram@ffff0000 {\n"
+                           "\t\tcompatible = \"mmio-sram\";\n"
+                           "\t\treg = <0x0 0xffff0000 0x0 0x10000>;\n"
+                           "\t\t#address-cells = <1>;\n"
+                           "\t\t#size-cells = <1>;\n"
+                           "\t\tranges = <0 0x0 0xffff0000 0x10000>;\n"
+                           "\t};\n"
+                           "};\n";
 
 static long long now()
 {
@@ -89,7 +124,9 @@ class kernel : public ::testing::TestWithParam<boot>
 		        << "qemu-system-arm not found: install qemu-system-arm (make guest does)";
 		ASSERT_FALSE(which("cpio").empty())
 		        << "cpio not found: install cpio (make guest does)";
-		for (const char *f : {"/vmlinuz", "/busybox"}) {
+		ASSERT_FALSE(which("dtc").empty())
+		        << "dtc not found: install device-tree-compiler (make guest does)";
+		for (const char *f : {"/vmlinuz", "/busybox", "/imx6q-sabrelite.dtb"}) {
 			ASSERT_EQ(access((guest + f).c_str(), R_OK), 0)
 			        << guest << f << " is missing: run make guest";
 		}
@@ -125,6 +162,25 @@ class kernel : public ::testing::TestWithParam<boot>
 		EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
 		return dir + "/initrd";
 	}
+
+	// The machine's own tree, as QEMU makes it for these flags, with the on-chip RAM added.
+	std::string sramtree(const std::string &flags, const char *mem)
+	{
+		std::string dtb = dir + "/virt.dtb", dts = dir + "/sram.dts";
+		std::string cmd = quote(which("qemu-system-arm")) + " " + flags + " -m " + mem +
+		                  " -machine dumpdtb=" + quote(dtb) + " >/dev/null 2>&1";
+		cmd += " && dtc -q -I dtb -O dts -o " + quote(dts) + " " + quote(dtb);
+		EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+		FILE *f = fopen(dts.c_str(), "a");
+		EXPECT_NE(f, nullptr) << dts;
+		if (f) {
+			fputs(SRAM, f);
+			fclose(f);
+		}
+		cmd = "dtc -q -I dts -O dtb -o " + quote(dir + "/sram.dtb") + " " + quote(dts);
+		EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+		return dir + "/sram.dtb";
+	}
 };
 
 // Boots the guest, types the keys it asks for on its serial line, and collects what the
@@ -133,17 +189,22 @@ TEST_P(kernel, Boot)
 {
 	const boot &b = GetParam();
 	std::string initrd = initramfs();
-	std::string append = std::string("console=ttyAMA0 quiet cryptomgr.notests panic=-1 ") +
-	                     b.args + " con6.run=" + b.scenarios;
+	std::string append = std::string("console=") + b.m->console +
+	                     " quiet cryptomgr.notests panic=-1 " + b.args + " con6.ram=" + b.ram +
+	                     " con6.run=" + b.scenarios;
 	// No network: its ROM file comes only with a recommended package. The serial line is our
 	// pipes, with no monitor on it to take Ctrl-A.
-	std::string flags = "-M virt,highmem=off -display none -serial stdio -monitor none "
-	                    "-no-reboot -nic none ";
+	std::string flags =
+	        std::string(b.m->flags) + " -display none -monitor none -no-reboot -nic none ";
 	std::vector<std::string> argv = {which("qemu-system-arm")};
 	for (size_t i = 0, j; (j = flags.find(' ', i)) != std::string::npos; i = j + 1)
 		argv.push_back(flags.substr(i, j - i));
 	argv.insert(argv.end(), {"-m", b.mem, "-kernel", guest + "/vmlinuz", "-initrd", initrd,
 	                         "-append", append});
+	if (b.sram)
+		argv.insert(argv.end(), {"-dtb", sramtree(b.m->flags, b.mem)});
+	else if (*b.m->dtb)
+		argv.insert(argv.end(), {"-dtb", guest + "/" + b.m->dtb});
 	int in[2], out[2];
 	ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
 	ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -170,13 +231,20 @@ TEST_P(kernel, Boot)
 	std::string log;
 	size_t asked = 0; // the log before this has been searched for requests
 	bool hung = false;
+	long long done = 0; // when a machine that only halts said "@@done"
 	for (;;) {
 		long long left = start + limit - now();
+		if (done && now() - done > 1000) { // its last lines are out
+			kill(pid, SIGKILL);
+			break;
+		}
 		if (left <= 0) {
 			hung = true;
 			kill(pid, SIGKILL);
 			break;
 		}
+		if (done)
+			left = 200;
 		struct pollfd f = {out[0], POLLIN, 0};
 		if (poll(&f, 1, int(left)) <= 0)
 			continue;
@@ -187,6 +255,8 @@ TEST_P(kernel, Boot)
 		if (n <= 0)
 			break;
 		log.append(buf, size_t(n));
+		if (b.m->halts && !done && log.find("@@done") != std::string::npos)
+			done = now();
 		for (size_t k; (k = log.find("@@keys ", asked)) != std::string::npos;) {
 			size_t e = log.find("@@", k + 7);
 			if (e == std::string::npos)
@@ -210,7 +280,7 @@ TEST_P(kernel, Boot)
 	std::string wrong; // one line for each thing gone wrong
 	if (hung)
 		wrong += "no power-off within " + std::to_string(limit / 1000) + " s\n";
-	else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+	else if (!done && (!WIFEXITED(st) || WEXITSTATUS(st) != 0))
 		wrong += "qemu: wait status " + std::to_string(st) + "\n";
 	if (log.find("@@done") == std::string::npos)
 		wrong += "the guest did not finish\n";

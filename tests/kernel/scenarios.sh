@@ -5,7 +5,10 @@
 # A new scenario: a function here, its name in a boot's list in kernel_test.cc, and any new
 # program of the board's build in that file's progs.
 
-TTY=/dev/ttyAMA0 # the guest's serial terminal, the host's pipe at its other end
+# The guest's serial terminal, the host's pipe at its other end, and the kernel's System RAM as
+# the host expects /proc/iomem to show it, both from the kernel's command line.
+TTY=/dev/$(sed -n 's/.*console=\([^ ,]*\).*/\1/p' /proc/cmdline)
+RAM=$(sed -n 's/.*con6\.ram=\([^ ]*\).*/\1/p' /proc/cmdline)
 
 # The registers, by physical address, as the board test knows them.
 MEMIF=0xFF210000 # address; right half at +4, left half at +8
@@ -66,8 +69,7 @@ board_dt() {
 	mount --bind /tmp/compatible /proc/device-tree/compatible || fail "cannot bind the board's names"
 }
 
-# Where the kernel's RAM ends, from /proc/iomem: the windows at 0xC0000000 and 0xFC000000 lie in
-# it or not.
+# Where the kernel's RAM is, from /proc/iomem: the registers' page at 0xFF210000 lies in it or not.
 ram() {
 	grep ' : System RAM$' /proc/iomem | sed 's/ .*//'
 }
@@ -119,11 +121,18 @@ expect_raw_and_back() {
 	done
 }
 
-# The guest's own device tree, a virt machine's: refused before "/dev/mem" is opened. "/dev/mem" is
-# a FIFO meanwhile, and a reader blocked in opening it would wake at anyone's open.
+# The names of the guest's own device tree, as the guard quotes them.
+quoted() {
+	tr '\0' '\n' </proc/device-tree/compatible | awk '{ if (NR > 1) printf ", "; printf "\"%s\"", $0 }'
+}
+
+# The guest's own device tree, a virt machine's or an i.MX6's: refused before "/dev/mem" is opened.
+# "/dev/mem" is a FIFO meanwhile, and a reader blocked in opening it would wake at anyone's open.
 s_guard() {
-	expect "the guest's names" "$(hexdump -v -e '/1 "%02x"' /proc/device-tree/compatible)" \
-		"$(hex 'linux,dummy-virt\0')"
+	case $(quoted) in
+	'"linux,dummy-virt"' | '"fsl,imx6q-sabrelite", "fsl,imx6q"') ;;
+	*) fail "the guest's names: $(quoted)" ;;
+	esac
 	devmem $MEMIF 32 0xDEADBEEF
 	rm /dev/mem
 	mkfifo /dev/mem
@@ -143,18 +152,18 @@ s_guard() {
 	rm /dev/mem
 	mknod -m 600 /dev/mem c 1 1
 	expect status $rc 1
-	expect stderr "$err" 'ERROR: /proc/device-tree/compatible says "linux,dummy-virt": not a Cyclone V SoC'
+	expect stderr "$err" "ERROR: /proc/device-tree/compatible says $(quoted): not a Cyclone V SoC"
 	expect stdout "$out" ''
 	expect "raw mode" "$during" ''
 	expect "settings after" "$after" "$before"
 	expect "memory address register" "$(reg $MEMIF)" 0xDEADBEEF
 }
 
-# The windows plain memory (the RAM ends below them): a session on the serial terminal, with an
+# The registers' page plain memory (the RAM ends below it): a session on the serial terminal, with an
 # erase character of its own, deposits into the registers and examines the switches; busybox's
 # devmem reads back what it left.
 s_session() {
-	expect "RAM" "$(ram)" 40000000-7fffffff
+	expect "RAM" "$(ram)" "$RAM"
 	board_dt
 	for r in $MEMIF $RH $LH $LED; do devmem $r 32 0; done
 	devmem $SW 32 0x89ABCDEF
@@ -172,9 +181,10 @@ s_session() {
 	stty erase '^?' <$TTY
 }
 
-# The windows in the kernel's RAM: CONFIG_STRICT_DEVMEM refuses the mapping, before raw mode.
+# The registers' page in the kernel's RAM: CONFIG_STRICT_DEVMEM refuses the mapping, before raw
+# mode.
 s_strict() {
-	expect "RAM" "$(ram)" 40000000-fffffffe
+	expect "RAM" "$(ram)" "$RAM"
 	board_dt
 	session '1234/5\r\032'
 	expect status $rc 1
@@ -184,9 +194,9 @@ s_strict() {
 	expect "settings after" "$after" "$before"
 }
 
-# Nothing at the windows: they map, and the first access is an external abort, a bus error.
+# Nothing at the registers' page: it maps, and the first access is an external abort, a bus error.
 s_buserr() {
-	expect "RAM" "$(ram)" 40000000-7fffffff
+	expect "RAM" "$(ram)" "$RAM"
 	board_dt
 	session '1234/'
 	expect status $rc $BUSERR_RC
@@ -211,10 +221,10 @@ s_loadbus() {
 	expect stderr "$(cat /tmp/err)" "$BUSERR_ERR"
 }
 
-# The windows plain memory: con6-load of a one-word file lands at the registers and verifies
-# (behind memory the registers read back the last word written, so one word verifies).
+# The registers' page plain memory: con6-load of a one-word file lands at the registers and
+# verifies (behind memory the registers read back the last word written, so one word verifies).
 s_load() {
-	expect "RAM" "$(ram)" 40000000-7fffffff
+	expect "RAM" "$(ram)" "$RAM"
 	board_dt
 	printf '1234/ 123456765432\n' >/tmp/one.txt
 	con6-load /tmp/one.txt </dev/null >/tmp/out 2>/tmp/err
@@ -224,4 +234,21 @@ s_load() {
 	expect "memory address" "$(reg $MEMIF)" "$(word 01234)"
 	expect "right half" "$(reg $RH)" "$(word 0765432)"
 	expect "left half" "$(reg $LH)" "$(word 0123456)"
+}
+
+# The on-chip RAM at 0xFFFF0000 held by its driver, as on a Cyclone V: a strict kernel refuses a
+# mapping over it, and the programs, which map only the registers' page, start all the same.
+s_sram() {
+	expect "on-chip RAM" "$(grep -c '^ffff0000-ffffffff : ffff0000.sram' /proc/iomem)" 1
+	devmem 0xFFFF0000 32 >/dev/null 2>&1 && fail "devmem read the on-chip RAM its driver holds"
+	board_dt
+}
+
+# con6-dump reads the word s_load left at the registers.
+s_dump() {
+	board_dt
+	con6-dump 1234 1234 - </dev/null >/tmp/out 2>/tmp/err
+	expect status $? 0
+	expect stdout "$(cat /tmp/out)" '1234/ 123456765432 ; XX123 11,765432(16)'
+	expect stderr "$(cat /tmp/err)" ''
 }

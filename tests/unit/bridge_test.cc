@@ -42,11 +42,12 @@ TEST_F(bridge, ExamineCore)
 	        {1, 1, 2, 01000002},
 	        {01000, 0201040, 03, 0201040000003},
 	        {0777777, 0777777, 0777777, 0777777777777},
-	        // The halves are not masked: high bits of the right half merge into the left.
-	        {0100, 0, 01000000, 01000000},
-	        {0100, 1, 0x80000000, 01000000 | word{0x80000000}},
-	        // The left half is widened before the shift.
-	        {0100, 0xffffffff, 0, word{0xffffffff} << 18},
+	        // Bits above 17 of a half (a wrong design, a bridge reading all ones) are
+	        // dropped: nothing of the right half reaches the left, the word stays 36 bits.
+	        {0100, 0, 01000000, 0},
+	        {0100, 1, 0x80000000, 01000000},
+	        {0100, 0xffffffff, 0xffffffff, 0777777777777},
+	        {0100, 0xfffc0000 | 0254000, 0xfffc0000 | 01000, 0254000001000},
 	};
 	for (auto &k : cases) {
 		clear6();

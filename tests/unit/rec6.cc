@@ -23,9 +23,6 @@ int opts6(int, char *[]) { return 0; }
 // The array stands for the lightweight bridge from the memory interface on.
 volatile void *getLWH2Faddr(uint32_t offset) { return (char *)regs + (offset - LW_MEMIF); }
 
-// This machine has no HPS-to-FPGA window.
-volatile void *getH2Faddr(uint32_t) { return nullptr; }
-
 void init6()
 {
 	h2f_lw_led_addr = (volatile uint32_t *)getLWH2Faddr(LW_LED);

@@ -1,6 +1,7 @@
 // The loader's and dumper's words against the recording machine: three register accesses a word, in
 // order, all inside one lock.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,4 +106,28 @@ TEST_F(xfer, DumpIsThreeAccessesAWord)
 	EXPECT_EQ(log6, want);
 	for (word x : m)
 		EXPECT_EQ(x, 0254000001000u);
+}
+
+// Half registers that answer bits above 17: the dump's words, the read-back's and the octal text
+// written from them are the 36-bit word; a word wider than that is refused, not written.
+TEST_F(xfer, WideHalvesGiveA36BitWord)
+{
+	set6(RL, 0xfffc0000 | 0254000);
+	set6(RR, 0xfffc0000 | 01000);
+	static word m[1];
+	get6(01000, 01000, m);
+	EXPECT_EQ(m[0], 0254000001000u);
+	runs(m, 01000, 01000, true);
+	ASSERT_EQ(encode(F_TEXT, P_AUTO, NOSTART), 0) << ferr;
+	EXPECT_EQ(std::string((const char *)ob, nob), "1000/ 254000001000 ; JRST 0,1000\n");
+	diff d[NSHOW];
+	EXPECT_EQ(cmp6(d), 0u) << "the file's word read back";
+
+	const word wide = word(1) << 36 | 5;
+	for (int f : {F_TEXT, F_SAV, F_RIM}) {
+		SCOPED_TRACE(f);
+		runs(&wide, 01000, 01000, true);
+		EXPECT_EQ(encode(f, P_AUTO, NOSTART), -1);
+		EXPECT_STREQ(ferr, "the word for 1000 is wider than 36 bits (1000000000005)");
+	}
 }
