@@ -169,6 +169,8 @@ int main(int argc, char *argv[])
 		die(pos[1], "TO lies below FROM");
 	const char *file = pos[2];
 	bool out = !strcmp(file, "-");
+	if (!out)
+		notmachine(file, *lead6 ? argv[1] : "/dev/mem");
 	if (f == F_AUTO) {
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV
@@ -183,8 +185,6 @@ int main(int argc, char *argv[])
 		die("-p", "only a SAV file has a packing");
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
-	if (!out)
-		notmachine(file, *lead6 ? argv[1] : "/dev/mem");
 
 	fresh6 = false; // a dump of a new image would be nothing but a mistyped name
 	init6();
