@@ -47,7 +47,8 @@ void unlock6(); // let the other con6 programs have it
 bool ours6(const void *a);
 
 // Whether init6 may make a missing machine: the simulation's new image. Programs that only read
-// core, or compare it, clear it, so a mistyped image name is refused rather than made.
+// core, or compare it, clear it, so a mistyped image name is refused rather than made, and the
+// image is opened read-only.
 extern bool fresh6;
 
 // A register of the lightweight bridge by its byte offset there, LW_MEMIF to LW_SW: the board

@@ -2,8 +2,12 @@
 // file.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "args/octal.h"
@@ -17,23 +21,105 @@ const char *synopsis = "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] F
 // The formats -f names, by their F_ numbers: no SBLK.
 constexpr const char *fnames[] = {"", "sav", "rim", "", "text", nullptr};
 
-// ob to the file, in as few calls as the kernel allows.
-static void emit(const char *file)
+// ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
+static int put(int fd)
 {
-	bool out = !strcmp(file, "-");
-	int fd = out ? 1 : open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-	if (fd < 0)
-		die(file, strerror(errno));
 	for (size_t n = 0; n < nob;) {
 		ssize_t k = write(fd, ob + n, nob - n);
 		if (k < 0 && errno == EINTR)
 			continue;
 		if (k < 0)
-			die(file, strerror(errno));
+			return errno;
 		n += size_t(k);
 	}
-	if (!out && close(fd) < 0)
+	return 0;
+}
+
+constexpr int faults[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// Signals that come from outside wait while the new file is made: it is whole in its place, or
+// gone, before one can end the process. Faults cannot wait.
+static void hush(bool on)
+{
+	static sigset_t was; // the mask before
+	sigset_t m;
+	sigfillset(&m);
+	for (int s : faults)
+		sigdelset(&m, s);
+	sigprocmask(on ? SIG_BLOCK : SIG_SETMASK, on ? &m : &was, on ? &was : nullptr);
+}
+
+// ob to the file. A regular file (or a new one) is made whole beside it, synced, and renamed over
+// it with the old one's permissions, so a failure part-way leaves what was there; standard output
+// and what is no regular file (a FIFO, a tape, a serial line) take the bytes directly.
+static void emit(const char *file)
+{
+	int err;
+	if (!strcmp(file, "-")) {
+		if ((err = put(1)))
+			die(file, strerror(err));
+		return;
+	}
+	struct stat st;
+	bool there = stat(file, &st) == 0;
+	if (there && !S_ISREG(st.st_mode)) {
+		int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+		if (fd < 0 || (err = put(fd)) || (close(fd) < 0 && (err = errno)))
+			die(file, strerror(fd < 0 ? errno : err));
+		return;
+	}
+	// Through a symbolic link, the file it names is the one replaced.
+	char real[PATH_MAX], tmp[PATH_MAX + 32];
+	const char *to = file;
+	struct stat ln;
+	if (lstat(file, &ln) == 0 && S_ISLNK(ln.st_mode)) {
+		if (!there || !realpath(file, real))
+			die(file, "a symbolic link to a file that does not exist");
+		to = real;
+	}
+	if (there && faccessat(AT_FDCWD, to, W_OK, AT_EACCESS) < 0)
+		die(file, strerror(errno)); // a file its owner keeps from being written stays so
+	const char *slash = strrchr(to, '/');
+	snprintf(tmp, sizeof tmp, "%.*s.con6-dump.XXXXXX", slash ? int(slash - to + 1) : 0, to);
+	hush(true);
+	int fd = mkostemp(tmp, O_CLOEXEC);
+	if (fd < 0)
 		die(file, strerror(errno));
+	mode_t mask = umask(0);
+	umask(mask);
+	if (there && geteuid() == 0) // root's dump of another's file leaves it theirs
+		(void)!fchown(fd, st.st_uid, st.st_gid);
+	err = fchmod(fd, there ? st.st_mode & 07777 : 0666 & ~mask) < 0 ? errno : put(fd);
+	if (!err && fsync(fd) < 0)
+		err = errno;
+	if (close(fd) < 0 && !err)
+		err = errno;
+	if (!err && rename(tmp, to) < 0)
+		err = errno;
+	if (err) {
+		unlink(tmp);
+		die(file, strerror(err));
+	}
+	// The new name outlasts a crash once its directory is on the disk too.
+	tmp[slash ? slash - to + 1 : 0] = 0;
+	if ((fd = open(*tmp ? tmp : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0) {
+		fsync(fd);
+		close(fd);
+	}
+	hush(false);
+}
+
+// A dump into the machine's own file would replace core with the dump: the image (by device and
+// inode, through any name or link), or "/dev/mem" on the board.
+static void notmachine(const char *file, const char *mach)
+{
+	struct stat f, m;
+	if (stat(file, &f) < 0 || stat(mach, &m) < 0)
+		return;
+	if ((f.st_dev == m.st_dev && f.st_ino == m.st_ino) ||
+	    (S_ISCHR(f.st_mode) && S_ISCHR(m.st_mode) && f.st_rdev == m.st_rdev))
+		die(file, *lead6 ? "the machine's image itself: name another file for the dump"
+		                 : "the machine's memory itself: name another file for the dump");
 }
 
 int main(int argc, char *argv[])
@@ -83,6 +169,8 @@ int main(int argc, char *argv[])
 		die(pos[1], "TO lies below FROM");
 	const char *file = pos[2];
 	bool out = !strcmp(file, "-");
+	if (!out)
+		notmachine(file, *lead6 ? argv[1] : "/dev/mem");
 	if (f == F_AUTO) {
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV
@@ -107,6 +195,12 @@ int main(int argc, char *argv[])
 	runs(m, from, to, all);
 	if (!nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");
+	// The machine reads a RIM10B tape in with a loader in 1-16 and its pointer in 17: a block
+	// there would overwrite it while it runs (blocks come in address order).
+	if (f == F_RIM && blk[0].a < 020)
+		die(file,
+		    "a RIM10B tape cannot carry words for 0-17, where its read-in loader runs: "
+		    "start the range at 20, or use SAV (-f sav)");
 	if (encode(f, pk, start) < 0)
 		die(file, ferr);
 	emit(file);

@@ -54,10 +54,12 @@ static void show(FILE *f, const char *put, const char *got, const diff *d, uint3
 
 int main(int argc, char *argv[])
 {
-	int i = lead(argc, argv);
+	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
-	const char *file = nullptr;
+	const char *pos[2];
+	int npos = 0;
+	int i = 1;
 	for (bool opts = true; i < argc; i++) {
 		const char *a = argv[i];
 		if (opts && !strcmp(a, "--")) {
@@ -79,14 +81,21 @@ int main(int argc, char *argv[])
 			verify = false;
 		} else if (opts && a[0] == '-' && a[1]) {
 			usage();
-		} else if (!file) {
-			file = a;
+		} else if (npos < 2) {
+			pos[npos++] = a;
 		} else {
 			usage();
 		}
 	}
-	if (!file || list + check > 1)
-		usage();
+	// The simulation's image comes first; -n lists the file without it.
+	bool args = npos == 1 ? !*lead6 || list : npos == 2 && *lead6;
+	if (!args || list + check + !verify > 1 || (npos == 2 && pos[0][0] == '-'))
+		usage(); // -n, --check and --no-verify exclude each other
+	const char *file = pos[npos - 1], *image = npos == 2 ? pos[0] : nullptr;
+	if (image) {
+		char *im[] = {argv[0], const_cast<char *>(image)};
+		opts6(2, im);
+	}
 	if (pk != P_AUTO && f != F_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
 

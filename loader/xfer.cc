@@ -36,13 +36,18 @@ int finish(int rc)
 	return rc;
 }
 
-int lead(int argc, char *argv[])
+void begin(int argc, char *argv[])
 {
 	sigs(); // a bus error at a register is the machine's message, not a crash
 	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
 	for (int i = 1; i < argc && strcmp(argv[i], "--"); i++) // after --, -h is a file
 		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
 			help();
+}
+
+int lead(int argc, char *argv[])
+{
+	begin(argc, argv);
 	if (!*lead6)
 		return 1 + opts6(1, argv);
 	// The simulation's image comes first; an option there means it was left out.
@@ -81,9 +86,10 @@ int summary(char *s, size_t n, const char *file)
 			lo = blk[b].a < lo ? blk[b].a : lo;
 			hi = blk[b].a + blk[b].n - 1 > hi ? blk[b].a + blk[b].n - 1 : hi;
 		}
-	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(), nfw,
-	                 nfw == 1 ? "" : "s", nblk, nblk == 1 ? "" : "s");
-	if (nfw)
+	uint32_t nw = distinct(); // a word given twice is one word of core
+	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(), nw,
+	                 nw == 1 ? "" : "s", nblk, nblk == 1 ? "" : "s");
+	if (nw)
 		k += snprintf(s + k, n - size_t(k), ", %o-%o", lo, hi);
 	if (fstart != NOSTART)
 		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)fstart);

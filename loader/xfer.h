@@ -28,7 +28,11 @@ int finish(int rc);
 [[noreturn]] void help();                                 // the usage line on stdout, exit 0
 [[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit 1
 
-// Take the machine's leading arguments (the simulation's image): the index of the first
+// What every run begins with: the signals, standard output's buffer, and -h or --help anywhere
+// before "--" (the usage line on standard output, exit 0).
+void begin(int argc, char *argv[]);
+
+// begin, then take the machine's leading arguments (the simulation's image): the index of the first
 // argument after them. The caller's usage line names them.
 int lead(int argc, char *argv[]);
 
@@ -41,7 +45,8 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);
 
-// Summary of blk and fw: the words, the blocks, the lowest and highest address, the start.
+// Summary of blk and fw: the words (each address once), the blocks, the lowest and highest address,
+// the start.
 int summary(char *s, size_t n, const char *file);
 
 // Deposit every word of blk and fw, in file order.

@@ -20,9 +20,18 @@ void flipsw(uint32_t m) { std::atomic_ref<uint64_t>(img[IMG_SW]).fetch_xor(m); }
 
 void setsw(uint32_t v) { flipsw(switches() ^ v); }
 
+bool follow()
+{
+	uint64_t *p = follow6();
+	img = p ? p : img;
+	return p;
+}
+
+constexpr char USAGE[] = "usage: con6-panel IMAGE [--switches N] [--show]\n";
+
 [[noreturn]] static void usage()
 {
-	fputs("usage: con6-panel IMAGE [--switches N] [--show]\n", stderr);
+	fputs(USAGE, stderr);
 	exit(1);
 }
 
@@ -43,6 +52,10 @@ int main(int argc, char *argv[])
 	const char *path = nullptr, *set = nullptr;
 	bool show = false;
 	for (int i = 1; i < argc; i++) {
+		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
+			fputs(USAGE, stdout); // as every con6 program answers them
+			return 0;
+		}
 		if (!strcmp(argv[i], "--show"))
 			show = true;
 		else if (!strcmp(argv[i], "--switches") && i + 1 < argc && !set)
@@ -60,7 +73,7 @@ int main(int argc, char *argv[])
 		        REG_MAX);
 		exit(1);
 	}
-	img = image6(path);
+	img = image6(path, set || !show); // --show alone only reads
 	if (set)
 		setsw(v);
 	if (show) {

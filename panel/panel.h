@@ -8,8 +8,9 @@ constexpr uint32_t REG_MAX = 037777777777; // the largest value either holds
 constexpr int REG_GROUPS = 11;             // octal digits: one group of two bits, ten of three
 constexpr int BIT_FIRST = 4; // the registers are bits 4-35 of the word the console types
 
-uint32_t leds();             // the LED register, as the console last deposited it
-uint32_t switches();         // the switch register, as the console examines it
-void setsw(uint32_t v);      // set the switches; the rest of the image stays as it is
-void flipsw(uint32_t m);     // flip the switches in m
+uint32_t leds();         // the LED register, as the console last deposited it
+uint32_t switches();     // the switch register, as the console examines it
+void setsw(uint32_t v);  // set the switches; the rest of the image stays as it is
+void flipsw(uint32_t m); // flip the switches in m
+bool follow();           // the image made anew under its name: show that one now; true when it was
 void live(const char *path); // the panel on the terminal until q or Ctrl-Z, or exit(1)

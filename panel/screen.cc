@@ -187,6 +187,8 @@ static bool key(int c)
 	if (c == KEY_RESIZE) {
 		makeundo();
 		clearok(curscr, TRUE);
+	} else if (COLS < MIN_COLS || LINES < MIN_LINES) {
+		// Nothing shows the switches: a key here would change them unseen.
 	} else if (nentry >= 0) {
 		typing(c);
 	} else if (isdigit8(c)) {
@@ -285,6 +287,7 @@ void live(const char *path)
 	uint32_t l = ~leds(), s = 0;
 	bool dirty = true, going = true;
 	while (going) {
+		dirty |= follow();
 		if (dirty || leds() != l || switches() != s) {
 			l = leds();
 			s = switches();

@@ -1,6 +1,7 @@
 // The simulated machine: core, LEDs and switches in an image file, behind the bridge's registers.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,7 +42,8 @@ static uint64_t mem[IMG_N]; // the demo machine's state when no image is named
 static uint64_t *img = mem; // the machine's state, in mem or mapped from the image
 static const char *path;    // the image file, or null for the demo machine
 static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo machine
-bool fresh6 = true;         // a missing image is made
+bool fresh6 = true;         // a missing image is made, and the image opened for writing
+static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
 static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // the registers, laid out as on the bridge
 
@@ -53,8 +55,12 @@ const char lead6[] = "IMAGE ";
 
 int opts6(int argc, char *argv[])
 {
-	// No options: -h, --help and the like get the usage, not an image of that name (./-x is
-	// one).
+	// No options: -h and --help get the usage, as in every con6 program; the like of them the
+	// usage as a mistake, not an image of that name (./-x is one).
+	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
+		fputs("usage: con6-sim [IMAGE]\n", stdout);
+		exit(0);
+	}
 	if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
 		fputs("usage: con6-sim [IMAGE]\n", stderr);
 		exit(1);
@@ -69,23 +75,50 @@ int opts6(int argc, char *argv[])
 	exit(1);
 }
 
-// Map the image, creating a missing one when fresh6 allows; leave any other file as it is.
+// A new image, made whole under a temporary name beside path and linked into place, so no program
+// ever sees it part-made: its descriptor, or -1 when another program made it first (EEXIST).
+static int makeimage()
+{
+	char tmp[PATH_MAX];
+	const char *slash = strrchr(path, '/');
+	int dn = slash ? int(slash - path + 1) : 0;
+	if (snprintf(tmp, sizeof tmp, "%.*s.con6-new.XXXXXX", dn, path) >= int(sizeof tmp))
+		fail(strerror(ENAMETOOLONG));
+	int fd = mkostemp(tmp, O_CLOEXEC);
+	if (fd < 0)
+		fail(strerror(errno));
+	mode_t m = umask(0); // a new image's mode is what open would have given it
+	umask(m);
+	// Its room taken now: a full filesystem is no later bus error.
+	int err = fchmod(fd, 0666 & ~m) < 0 ? errno : posix_fallocate(fd, 0, IMG_BYTES);
+	if (!err && link(tmp, path) < 0)
+		err = errno;
+	unlink(tmp);
+	if (!err)
+		return fd;
+	close(fd);
+	if (err != EEXIST)
+		fail(strerror(err));
+	return -1;
+}
+
+// Map the image, creating a missing one when fresh6 allows; leave any other file as it is. A
+// program that may not make one only reads core: it opens and maps the image read-only.
 static void mapimage()
 {
-	bool made = false;
 	size_t n = strlen(path);
 	if (n && path[n - 1] == '/')
 		fail("a path ending in \"/\" names a directory, not an image file");
-	int fd = open(path, O_RDWR | O_CLOEXEC);
+	int fd;
 	struct stat st;
-	if (fd < 0 && errno == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
-		fail("a symbolic link to a file that does not exist; no image is made through a "
-		     "link");
-	if (fd < 0 && errno == ENOENT && !fresh6)
-		fail("No such file or directory; con6-sim makes a new image");
-	if (fd < 0 && errno == ENOENT) {
-		fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		made = fd >= 0;
+	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENOENT) {
+		if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+			fail("a symbolic link to a file that does not exist; no image is made "
+			     "through a link");
+		if (!fresh6)
+			fail("No such file or directory; con6-sim makes a new image");
+		if ((fd = makeimage()) >= 0)
+			break; // else another program made it meanwhile: open theirs
 	}
 	if (fd < 0 && errno == EISDIR)
 		fail("a directory, not an image file");
@@ -93,20 +126,18 @@ static void mapimage()
 		fail(strerror(errno));
 	const char *why = nullptr;
 	char size[80];
-	int err;
 	if (fstat(fd, &st) < 0)
 		why = strerror(errno);
 	else if (!S_ISREG(st.st_mode))
 		why = "not a regular file";
-	else if (made && (err = posix_fallocate(fd, 0, IMG_BYTES)) != 0)
-		why = strerror(err); // its room taken now: a full filesystem is no later bus error
-	else if (!made && st.st_size != IMG_BYTES) {
+	else if (st.st_size != IMG_BYTES) {
 		snprintf(size, sizeof size, "%lld bytes, not %lld", (long long)st.st_size,
 		         (long long)IMG_BYTES);
 		why = size;
 	}
 	if (!why) {
-		void *p = mmap(nullptr, IMG_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+		void *p = mmap(nullptr, IMG_BYTES, rw ? PROT_READ | PROT_WRITE : PROT_READ,
+		               MAP_SHARED, fd, 0);
 		if (p == MAP_FAILED)
 			why = strerror(errno);
 		else
@@ -114,8 +145,6 @@ static void mapimage()
 	}
 	if (why) {
 		close(fd);
-		if (made)
-			unlink(path);
 		fail(why);
 	}
 	imgfd = fd;
@@ -123,6 +152,7 @@ static void mapimage()
 
 void init6()
 {
+	rw = fresh6;
 	if (path)
 		mapimage();
 	else
@@ -204,12 +234,38 @@ void st6(volatile uint32_t *r, uint32_t v)
 		img[IMG_LED] = v;
 }
 
-// The image at p mapped as the console maps it, for programs that show or set its registers;
-// a missing image is refused: they have nothing to show.
-uint64_t *image6(const char *p)
+// The image at p mapped as the console maps it (read-only unless write), for programs that show or
+// set its registers; a missing image is refused: they have nothing to show.
+uint64_t *image6(const char *p, bool write)
 {
 	path = p;
 	fresh6 = false;
+	rw = write;
 	mapimage();
+	return img;
+}
+
+uint64_t *follow6()
+{
+	struct stat now, was;
+	if (stat(path, &now) < 0 || fstat(imgfd, &was) < 0 ||
+	    (now.st_dev == was.st_dev && now.st_ino == was.st_ino) || !S_ISREG(now.st_mode) ||
+	    now.st_size != IMG_BYTES)
+		return nullptr; // the same file, none yet, or one not yet whole: look again later
+	int fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	void *p = MAP_FAILED;
+	if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_size == IMG_BYTES)
+		p = mmap(nullptr, IMG_BYTES, rw ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+		         fd, 0);
+	if (p == MAP_FAILED) {
+		close(fd);
+		return nullptr;
+	}
+	munmap(img, IMG_BYTES);
+	close(imgfd);
+	img = (uint64_t *)p;
+	imgfd = fd;
 	return img;
 }

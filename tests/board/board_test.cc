@@ -568,6 +568,21 @@ TEST_F(board, DumpReadsTheRegisters)
 	EXPECT_EQ(get(MEMIF + 4), 0xFFFC0000u | 01000) << "a dump wrote a half";
 }
 
+// A dump into "/dev/mem" itself is refused before the device is opened: the memory is unchanged.
+TEST_F(board, DumpNeverIntoDevMem)
+{
+	makefile();
+	put(MEMIF + 4, 01000);
+	std::string before = inode(mem) + " " + std::to_string(get(MEMIF + 4));
+	ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", "/dev/mem"});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err,
+	          "ERROR: /dev/mem: the machine's memory itself: name another file for the dump\n");
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(inode(mem) + " " + std::to_string(get(MEMIF + 4)), before);
+	EXPECT_EQ(get(MEMIF), 0u) << "the address register was written";
+}
+
 // -n decodes and lists without the machine: a "/dev/mem" that cannot be opened does not matter.
 TEST_F(board, ListNeedsNoMachine)
 {

@@ -3,6 +3,7 @@
 // lock.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,11 +49,12 @@ struct res {
 	int code = -1; // exit status, -1 when it did not exit
 };
 
-// A program with stdin /dev/null and stdout a pipe (or, term, the pty).
-static res run(const std::vector<std::string> &argv, bool term = false)
+// A program with stdin /dev/null and stdout a pipe (or, term, the pty), as uid when not 0.
+static res run(const std::vector<std::string> &argv, bool term = false, uid_t uid = 0)
 {
 	ptyopts o;
 	o.argv = argv;
+	o.uid = uid;
 	o.in = term ? stdin_kind::term : stdin_kind::null;
 	o.ms = 20000;
 	ptyproc p;
@@ -112,6 +114,16 @@ static const std::string USAGE = "usage: con6-load IMAGE [-n | --check | --no-ve
                                  "sav|rim|sblk|text] [-p core|ansi|data8] FILE\n";
 static const std::string DUSAGE = "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|text] [-p "
                                   "core|ansi|data8] FROM TO FILE\n";
+
+// Words in the core-dump packing of a SAV file: 36 bits in five bytes, the last holding four.
+static std::string sav5(const std::vector<uint64_t> &ws)
+{
+	std::string s;
+	for (uint64_t w : ws)
+		s += {char(w >> 28), char(w >> 20 & 0377), char(w >> 12 & 0377),
+		      char(w >> 4 & 0377), char(w & 017)};
+	return s;
+}
 
 static const std::string TEXT = "; three words\n0/ 1\n1000/ 777777777777 ; all ones\n\n"
                                 "777777: 5\nstart 1000\n";
@@ -183,8 +195,35 @@ static const std::vector<row> loadrows = {
         {"unknown_option", {"IMG", "-x", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
         {"no_file", {"IMG"}, "", 1, "", USAGE, {}, true},
         {"two_files", {"IMG", "f.txt", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
-        {"no_image", {"-n", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"list_needs_no_image",
+         {"-n", "f.txt"},
+         TEXT,
+         0,
+         "0-0 1 word\n1000-1000 1 word\n777777-777777 1 word\n"
+         "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000\n",
+         "",
+         {},
+         true},
+        {"no_image", {"f.txt"}, TEXT, 1, "", USAGE, {}, true},
         {"list_and_check", {"IMG", "-n", "--check", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"list_and_no_verify", {"-n", "--no-verify", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"check_and_no_verify",
+         {"IMG", "--no-verify", "--check", "f.txt"},
+         TEXT,
+         1,
+         "",
+         USAGE,
+         {},
+         true},
+        {"image_after_dashes_is_no_option", {"--", "-x", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        // Two SAV blocks over 1000: one word of core, the later block's.
+        {"summary_counts_each_address_once",
+         {"IMG", "-f", "sav", "f.txt"},
+         sav5({0777777000777, 1, 0777776000777, 2, 3}),
+         0,
+         "f.txt: SAV (core-dump), 2 words in 2 blocks, 1000-1001: loaded and verified\n",
+         "",
+         {{01000, 2}, {01001, 3}}},
         {"bad_format_name",
          {"IMG", "-f", "tape", "f.txt"},
          TEXT,
@@ -211,6 +250,7 @@ static const std::vector<row> loadrows = {
          true},
         {"format_without_value", {"IMG", "f.txt", "-f"}, TEXT, 1, "", USAGE, {}, true},
         {"help", {"IMG", "--help"}, "", 0, USAGE, "", {}, true},
+        {"help_alone", {"-h"}, "", 0, USAGE, "", {}, true},
         {"help_after_dashes_is_a_file",
          {"IMG", "--", "-h"},
          "",
@@ -381,6 +421,7 @@ static const std::vector<row> dumprows = {
          {},
          true},
         {"missing_argument", {"IMG", "0", "7"}, "", 1, "", DUSAGE, {}, true},
+        {"help", {"-h"}, "", 0, DUSAGE, "", {}, true},
         {"missing_image",
          {"IMG", "0", "7", "-"},
          "",
@@ -499,8 +540,10 @@ TEST_F(loader, round_trips)
 	};
 	for (auto &k : cases) {
 		SCOPED_TRACE(k.file);
-		for (auto [from, to] :
-		     {std::pair{0u, 0777777u}, {01000u, 02777u}, {0777777u, 0777777u}}) {
+		bool rim = strstr(k.file, ".rim") || (k.opts.size() > 1 && k.opts[1] == "rim");
+		for (auto [from, to] : {std::pair{rim ? 020u : 0u, 0777777u},
+		                        {01000u, 02777u},
+		                        {0777777u, 0777777u}}) {
 			std::vector<std::string> d = {CON6_DUMP, "a.img", "-s", "1000"};
 			d.insert(d.end(), k.opts.begin(), k.opts.end());
 			d.insert(d.end(), {oct(from), oct(to), k.file});
@@ -686,5 +729,187 @@ TEST_F(loader, load_and_dump_wait_for_the_lock)
 		ptyresult r = ptyfinish(p);
 		EXPECT_EQ(status(r.status), "exited with 0") << r.err;
 		EXPECT_EQ(load("core.img")[01000], ONES);
+	}
+}
+
+// The image named as the dump's FILE, by any name or link, is refused before anything is read
+// or written.
+TEST_F(loader, dump_never_onto_its_image)
+{
+	save("core.img", start());
+	std::string before = file("core.img");
+	ASSERT_EQ(symlink("core.img", "soft.img"), 0);
+	ASSERT_EQ(link("core.img", "hard.img"), 0);
+	for (const char *f : {"core.img", "./core.img", "soft.img", "hard.img"}) {
+		SCOPED_TRACE(f);
+		res r = run({CON6_DUMP, "core.img", "-f", "sav", "0", "7", f});
+		EXPECT_EQ(r.code, 1);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err,
+		          "ERROR: "s + f +
+		                  ": the machine's image itself: name another file for the dump\n");
+		EXPECT_TRUE(file("core.img") == before) << "the image changed";
+	}
+}
+
+// A dump replaces the file whole: a new file renamed over the old, with the old one's
+// permissions, and no file of its own left beside it. Through a symbolic link the file it names
+// is replaced; what is no regular file (a FIFO) takes the bytes as they come.
+TEST_F(loader, dump_replaces_the_file_whole)
+{
+	save("core.img", start());
+	spit("d.txt", "old\n");
+	ASSERT_EQ(chmod("d.txt", 0640), 0);
+	ASSERT_EQ(link("d.txt", "old.txt"), 0); // the old file, to see it was not written in place
+	ASSERT_EQ(symlink("d.txt", "via.txt"), 0);
+	const std::string want = "1000/ 201040000003 ; MOVEI 1,3\n";
+	for (const char *f : {"d.txt", "via.txt"}) {
+		SCOPED_TRACE(f);
+		res r = run({CON6_DUMP, "core.img", "1000", "1000", f});
+		EXPECT_EQ(r.code, 0) << r.err;
+		EXPECT_EQ(file("d.txt"), want);
+		struct stat st;
+		ASSERT_EQ(stat("d.txt", &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, 0640u);
+		ASSERT_EQ(lstat("via.txt", &st), 0);
+		EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+	}
+	EXPECT_EQ(file("old.txt"), "old\n");
+	// A new file gets the mode open gives it, less the umask.
+	mode_t mask = umask(022);
+	EXPECT_EQ(run({CON6_DUMP, "core.img", "1000", "1000", "new.txt"}).code, 0);
+	umask(mask);
+	struct stat st;
+	ASSERT_EQ(stat("new.txt", &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0644u);
+	// Into a FIFO, read by a shell's cat.
+	ASSERT_EQ(mkfifo("fifo", 0644), 0);
+	int rc = system("cat fifo >got.txt & " CON6_DUMP
+	                " core.img -f text 1000 1000 fifo >/dev/null; "
+	                "wait");
+	EXPECT_EQ(rc, 0);
+	EXPECT_EQ(file("got.txt"), want);
+	std::vector<std::string> names;
+	for (auto &e : fs::directory_iterator("."))
+		names.push_back(e.path().filename());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(testing::PrintToString(names),
+	          R"({ "core.img", "d.txt", "fifo", "got.txt", "new.txt", "old.txt", "via.txt" })");
+}
+
+// The words of a paper tape: six data frames each, other bytes skipped.
+static std::vector<uint64_t> tape(const std::string &b)
+{
+	std::vector<uint64_t> ws;
+	uint64_t w = 0;
+	int k = 0;
+	for (unsigned char c : b)
+		if (c & 0200) {
+			w = w << 6 | (c & 077);
+			if (++k == 6)
+				ws.push_back(w), w = 0, k = 0;
+		}
+	return ws;
+}
+
+// The machine reads a RIM10B tape in with its loader in 1-16 and the block pointer in 17: a
+// range with words to write there is refused, no file made; one from 20 up writes blocks that
+// all lie at 20 or above, so the loader is whole until its final jump.
+TEST_F(loader, rim_keeps_off_the_loader)
+{
+	image m = start(); // words at 0 and 1000
+	m[017] = 7;
+	m[020] = 1;
+	m[021] = 2;
+	save("core.img", m);
+	const std::string why = ": a RIM10B tape cannot carry words for 0-17, where its read-in "
+	                        "loader runs: start the range at 20, or use SAV (-f sav)\n";
+	for (auto &args : std::vector<std::vector<std::string>>{{"0", "1777", "d.rim"},
+	                                                        {"17", "17", "d.rim"},
+	                                                        {"-a", "1", "30", "d.rim"},
+	                                                        {"-f", "rim", "0", "7", "d.out"}}) {
+		SCOPED_TRACE(testing::PrintToString(args));
+		std::vector<std::string> argv = {CON6_DUMP, "core.img"};
+		argv.insert(argv.end(), args.begin(), args.end());
+		res r = run(argv);
+		EXPECT_EQ(r.code, 1);
+		EXPECT_EQ(r.err, "ERROR: " + args.back() + why);
+		EXPECT_FALSE(fs::exists(args.back()));
+	}
+	// Zeros at 1-17 are not written: the range may start below 20 and the tape still reads in.
+	m[0] = m[017] = 0;
+	save("core.img", m);
+	for (auto [args, blocks] : std::vector<std::pair<std::vector<std::string>, size_t>>{
+	             {{"-s", "1000", "0", "777777", "d.rim"}, 3},
+	             {{"-a", "20", "1777", "e.rim"}, 1}}) {
+		SCOPED_TRACE(args.back());
+		std::vector<std::string> argv = {CON6_DUMP, "core.img"};
+		argv.insert(argv.end(), args.begin(), args.end());
+		res r = run(argv);
+		ASSERT_EQ(r.code, 0) << r.err;
+		std::vector<uint64_t> ws = tape(file(args.back()));
+		ASSERT_GT(ws.size(), 16u);
+		EXPECT_EQ(ws[0], 0777762000000u); // the loader's IOWD: 1-16
+		size_t nblk = 0;
+		for (size_t i = 15; i < ws.size() && ws[i] >> 35;
+		     i += (01000000 - (ws[i] >> 18)) + 2) {
+			uint64_t first = ((ws[i] & 0777777) + 1) & 0777777; // -n,,a-1
+			EXPECT_GE(first, 020u) << "block " << nblk << ": " << oct(ws[i]);
+			nblk++;
+		}
+		EXPECT_EQ(nblk, blocks);
+	}
+}
+
+// Programs that only read core open the image read-only: a read-only image, another user's, is
+// dumped and checked. A load still needs to write it.
+TEST_F(loader, read_only_image_is_read)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "runs the programs as another user: needs root";
+	ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+	save("core.img", start());
+	ASSERT_EQ(chmod("core.img", 0444), 0);
+	spit("f.txt", "1000/ 201040000003\n");
+	std::string before = file("core.img");
+	// The build tree may sit where nobody cannot reach.
+	for (const char *p : {CON6_LOAD, CON6_DUMP})
+		fs::copy_file(p, fs::path(p).filename(), fs::copy_options::overwrite_existing);
+	res r = run({"./con6-dump", "core.img", "1000", "1000", "-"}, false, 65534);
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.out, "1000/ 201040000003 ; MOVEI 1,3\n");
+	r = run({"./con6-load", "core.img", "--check", "f.txt"}, false, 65534);
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.out, "f.txt: octal text, 1 word in 1 block, 1000-1000: core holds the same\n");
+	r = run({"./con6-load", "core.img", "f.txt"}, false, 65534);
+	EXPECT_EQ(r.code, 1);
+	EXPECT_EQ(r.err, "ERROR: core.img: Permission denied\n");
+	EXPECT_TRUE(file("core.img") == before);
+}
+
+// Programs making the same new image at once: each gets the one image, whole, and none fails in
+// the window between making the file and reserving its room.
+TEST_F(loader, new_image_made_once)
+{
+	spit("f.txt", "1000/ 5\n");
+	for (int round = 0; round < 10; round++) {
+		SCOPED_TRACE(round);
+		fs::remove("new.img");
+		ptyproc ps[6];
+		for (auto &p : ps) {
+			ptyopts o;
+			o.argv = {CON6_LOAD, "new.img", "f.txt"};
+			o.in = stdin_kind::null;
+			std::string why;
+			ASSERT_TRUE(ptystart(p, o, &why)) << why;
+		}
+		for (auto &p : ps) {
+			ptyresult r = ptyfinish(p);
+			EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+		}
+		EXPECT_EQ(fs::file_size("new.img"), uintmax_t(IMGBYTES));
+		EXPECT_EQ(load("new.img")[01000], 5u);
+		EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 2)
+		        << "a file left behind";
 	}
 }

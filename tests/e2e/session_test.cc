@@ -2,6 +2,7 @@
 #include <ctype.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -541,9 +542,10 @@ TEST_F(e2e_console, options_give_usage)
 		o.cwd = dir;
 		ptyresult r = ptyrun(o, {});
 		EXPECT_FALSE(r.hung);
-		EXPECT_EQ(status(r.status), "exited with 1");
-		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "usage: con6-sim [IMAGE]\n");
+		bool help = a[1] == 'h' || !strcmp(a, "--help"); // asked for, as in every con6 tool
+		EXPECT_EQ(status(r.status), help ? "exited with 0" : "exited with 1");
+		EXPECT_EQ(r.out, help ? "usage: con6-sim [IMAGE]\r\n" : "");
+		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [IMAGE]\n");
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}

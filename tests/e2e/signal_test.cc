@@ -368,3 +368,26 @@ TEST_F(sig, new_image_on_a_full_filesystem)
 	EXPECT_TRUE(fs::is_empty(full)) << "the new file was left behind";
 	umount2(full.c_str(), MNT_DETACH);
 }
+
+// A dump that fills its filesystem part-way leaves the old file byte for byte, and nothing
+// beside it.
+TEST_F(sig, dump_on_a_full_filesystem)
+{
+	std::string full = dir + "/full";
+	ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+	std::string why = tinyfs(full);
+	ASSERT_EQ(why, "") << "a tiny filesystem for the test";
+	std::string d = full + "/d.txt", old(40000, 'x');
+	FILE *f = fopen(d.c_str(), "wb");
+	ASSERT_TRUE(f && fwrite(old.data(), 1, old.size(), f) == old.size() && fclose(f) == 0);
+	ptyopts o;
+	o.argv = {CON6_DUMP, img, "-a", "0", "7777", d}; // about 80 KB of text
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "ERROR: " + d + ": No space left on device\n");
+	EXPECT_TRUE(file(d) == old) << "the old file changed";
+	EXPECT_EQ(std::distance(fs::directory_iterator(full), {}), 1) << "a file was left behind";
+	umount2(full.c_str(), MNT_DETACH);
+}

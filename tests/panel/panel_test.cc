@@ -116,7 +116,8 @@ const cli clis[] = {
         {"switches_twice", {"IMG", "--switches", "1", "--switches", "2"}, "", USAGE, 1},
         {"no_image", {"--show"}, "", USAGE, 1},
         {"two_images", {"IMG", "IMG", "--show"}, "", USAGE, 1},
-        {"help_is_usage", {"IMG", "-h"}, "", USAGE, 1},
+        {"help_is_usage", {"IMG", "-h"}, USAGE, "", 0},
+        {"long_help_is_usage", {"--help"}, USAGE, "", 0},
         {"unknown_option", {"IMG", "--swiches", "1"}, "", USAGE, 1},
         {"live_needs_terminal",
          {"IMG"},
@@ -180,6 +181,10 @@ const badimage badimages[] = {
         {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
         {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
         {"char_device", [](const std::string &) {}, "/dev/null"},
+};
+
+// The panel must write a read-only image to set its switches (--show alone only reads it).
+const badimage readonly[] = {
         {"read_only",
          [](const std::string &p) {
 	         sized(p, IMGBYTES);
@@ -233,6 +238,36 @@ INSTANTIATE_TEST_SUITE_P(panel, badimage_test,
 	                         return std::string(std::get<0>(i.param).name) +
 	                                (*m ? "_" : "_live") + (*m ? m + 2 : "");
                          });
+INSTANTIATE_TEST_SUITE_P(panel_ro, badimage_test,
+                         testing::Combine(testing::ValuesIn(readonly),
+                                          testing::Values("", "--switches")),
+                         [](const testing::TestParamInfo<std::tuple<badimage, const char *>> &i) {
+	                         const char *m = std::get<1>(i.param);
+	                         return std::string(std::get<0>(i.param).name) +
+	                                (*m ? "_" : "_live") + (*m ? m + 2 : "");
+                         });
+
+// --show only reads: a read-only image, another user's, is shown and not changed.
+TEST_F(tmpdir, read_only_image_shown)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "runs the panel as another user: needs root";
+	std::string p = at("ro.img");
+	save(p, common());
+	ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+	ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+	std::string before = snapshot(p);
+	ptyopts o;
+	o.argv = {at("con6-panel"), p, "--show"};
+	fs::copy_file(CON6_PANEL, o.argv[0]);
+	fs::permissions(o.argv[0], fs::perms(0755));
+	o.in = stdin_kind::null;
+	o.uid = 65534;
+	ptyresult r = ptyrun(o, {});
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(r.out, SHOWN);
+	EXPECT_EQ(snapshot(p), before);
+}
 
 // ---- The live panel, seen through a terminal emulator: libvterm turns ncurses' bytes into the
 // screen a person would see, whatever cursor motions and partial updates ncurses chose.
@@ -694,6 +729,56 @@ TEST_F(panel_live, window_size_changes)
 	ptyresult r = ptyfinish(p);
 	EXPECT_EQ(status(r.status), "exited with 0");
 	restored(r);
+}
+
+// While the window is too small to show the switches, keys change nothing; q still leaves.
+TEST_F(panel_live, keys_wait_for_room)
+{
+	start(panelopts(img));
+	struct winsize ws = {10, 40, 0, 0};
+	ASSERT_EQ(ioctl(p.master, TIOCSWINSZ, &ws), 0);
+	vtresize(sc, 10, 40);
+	EXPECT_TRUE(seen(p, sc, "q leaves")) << text(sc);
+	ASSERT_TRUE(ptytype(p, " \033OD \033OA7\r12"));
+	ws = {24, 80, 0, 0};
+	ASSERT_EQ(ioctl(p.master, TIOCSWINSZ, &ws), 0);
+	vtresize(sc, 24, 80);
+	long long end = now() + 5000;
+	while (now() < end && text(sc) != picture(img)) {
+		ptyreadn(p, p.obuf.size() + 1);
+		feed(sc, p);
+	}
+	EXPECT_EQ(text(sc), picture(img)) << "the cursor moved or a value is being typed";
+	ASSERT_TRUE(ptytype(p, "q"));
+	EXPECT_EQ(status(ptyfinish(p).status), "exited with 0");
+	EXPECT_EQ(imgdiff(common(), load(img)), "");
+}
+
+// An image deleted and made anew under its name, or another renamed over it: the panel shows
+// the new file and sets its switches there, not in the old.
+TEST_F(panel_live, follows_a_new_image)
+{
+	start(panelopts(img));
+	ASSERT_EQ(link(img.c_str(), at("old.img").c_str()), 0); // the first file, to look at after
+	image m = common();
+	m[LED] = 0525252;
+	ASSERT_EQ(unlink(img.c_str()), 0);
+	EXPECT_FALSE(seen(p, sc, "00000525252", 300)) << "no image yet: the old one stays";
+	save(img, m);
+	EXPECT_TRUE(seen(p, sc, "00000525252")) << text(sc);
+	m[LED] = 07070;
+	save(at("next.img"), m);
+	ASSERT_EQ(rename(at("next.img").c_str(), img.c_str()), 0);
+	EXPECT_TRUE(seen(p, sc, "00000007070")) << text(sc);
+	ASSERT_TRUE(ptytype(p, " "));
+	EXPECT_TRUE(seen(p, sc, "00001234566")) << text(sc);
+	ASSERT_TRUE(ptytype(p, "q"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	restored(r);
+	m[SW] ^= 1;
+	EXPECT_EQ(imgdiff(m, load(img)), "");
+	EXPECT_EQ(imgdiff(common(), load(at("old.img"))), "");
 }
 
 // Terminals the panel cannot draw on: one line, exit 1, the terminal and the image untouched.
