@@ -60,7 +60,7 @@ static made rim(bool its)
 		std::vector<word> b = body(hdr(s, !its), s);
 		word sum = 0;
 		for (word w : b)
-			sum = (sum + w) & W36;
+			sum = (sum + w) & W_M;
 		b.push_back(its ? itssum(b) : sum);
 		add(m, BLOCK, b);
 	}
