@@ -100,8 +100,9 @@ TEST(detect, SetAsideFitGivesNoReason)
 	                 0x00, 0x00, 0x01, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
 	                 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 	for (int pass = 0; pass < 2; pass++) { // the second after another file's refusal
-		if (pass)
+		if (pass) {
 			ASSERT_EQ(dec(bytes{'1', '/', ' ', '9', '\n'}, F_TEXT), -1);
+		}
 		ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".SAV"), -1);
 		size_t k = strlen(ferr);
 		EXPECT_TRUE(k > 2 && strcmp(ferr + k - 2, ": ") != 0) << ferr;
