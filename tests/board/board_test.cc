@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/pty.h"
+#include "tests/lib/pty.h"
 
 // The bridge's registers as byte offsets in physical memory, which is what the file stands for.
 constexpr off_t MEMIF = 0xFF210000; // address; right half at +4, left half at +8

@@ -19,8 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/image.h"
-#include "tests/e2e/pty.h"
+#include "tests/lib/fixture.h"
+#include "tests/lib/pty.h"
+#include "tests/lib/rand.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -35,14 +36,6 @@ static void spit(const std::string &path, const std::string &s)
 }
 
 static uint64_t rng = 0x2545f4914f6cdd1d; // xorshift: the same memory every run
-
-static uint64_t rand64()
-{
-	rng ^= rng << 13;
-	rng ^= rng >> 7;
-	rng ^= rng << 17;
-	return rng;
-}
 
 struct res {
 	std::string out, err;
@@ -511,9 +504,9 @@ static image randomcore()
 {
 	image m(NWORDS);
 	for (uint32_t a = 0; a < 01000000; a++) {
-		uint64_t r = rand64();
+		uint64_t r = rand64(rng);
 		if (a < 040 || (a >= 01000 && a < 03000 && r % 7) || a > 0777700)
-			m[a] = r % 5 == 0 ? ONES : r % 5 == 1 ? 0 : rand64() & ONES;
+			m[a] = r % 5 == 0 ? ONES : r % 5 == 1 ? 0 : rand64(rng) & ONES;
 	}
 	m[0] = ONES;
 	m[0777777] = ONES;

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/image.h"
-#include "tests/e2e/pty.h"
+#include "tests/lib/fixture.h"
+#include "tests/lib/pty.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/image.h"
-#include "tests/e2e/pty.h"
+#include "tests/lib/image.h"
+#include "tests/lib/pty.h"
 
 namespace fs = std::filesystem;
 

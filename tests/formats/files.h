@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/formats.h"
+#include "formats/fmt.h"
 
 typedef std::vector<unsigned char> bytes;
 
@@ -66,13 +66,11 @@ inline bytes evraw(const std::vector<word> &ws)
 	return b;
 }
 
-constexpr word W36 = 0777777777777;
-inline word rotl1(word w) { return (w << 1 | w >> 35) & W36; }
 // The ITS checksum of a block: the header, then each word after a rotation.
 inline word itssum(const std::vector<word> &blk)
 {
 	word s = blk[0];
 	for (size_t k = 1; k < blk.size(); k++)
-		s = (rotl1(s) + blk[k]) & W36;
+		s = (rotl(s) + blk[k]) & W_M;
 	return s;
 }

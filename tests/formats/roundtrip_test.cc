@@ -1,11 +1,9 @@
 // Blocks over a range, and files written from them that load back the same words and start,
-// in every format and packing, on random memory, and fast enough for all of core.
+// in every format and packing, on random memory and on all of core.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <random>
-
 #include "tests/formats/files.h"
+#include "tests/lib/rand.h"
 
 static word mem[CORE_N]; // the core a test dumps
 
@@ -25,7 +23,7 @@ TEST(runs, Blocks)
 	        {01000, {0, 1, 2, 0, 0, 3}, false, {{01001, 2}, {01005, 1}}},
 	        {01000, {0, 1, 2, 0, 0, 3}, true, {{01000, 6}}},
 	        {0, {5, 0, 0}, false, {{0, 1}}},
-	        {0777776, {0, W36}, false, {{0777777, 1}}},
+	        {0777776, {0, W_M}, false, {{0777777, 1}}},
 	        {01000, {0, 0, 0}, false, {}},
 	};
 	for (auto &c : k) {
@@ -92,20 +90,20 @@ static void roundtrip(uint32_t from, uint32_t to, bool all, int64_t start)
 }
 
 // Memory of runs and gaps of random lengths, with all-ones words, between from and to.
-static void randmem(std::mt19937_64 &r, uint32_t from, uint32_t to)
+static void randmem(uint64_t &r, uint32_t from, uint32_t to)
 {
 	std::fill(mem, mem + CORE_N, 0);
 	for (uint32_t a = from; a <= to;) {
-		uint32_t run = uint32_t(r() % 40), gap = uint32_t(r() % 20);
+		uint32_t run = uint32_t(rand64(r) % 40), gap = uint32_t(rand64(r) % 20);
 		for (; run && a <= to; run--, a++)
-			mem[a] = r() % 8 == 0 ? W36 : (r() & W36) | 1;
+			mem[a] = rand64(r) % 8 == 0 ? W_M : (rand64(r) & W_M) | 1;
 		a += gap;
 	}
 }
 
 TEST(roundtrip, RandomMemory)
 {
-	std::mt19937_64 r(6);
+	uint64_t r = 6;
 	struct {
 		uint32_t from, to;
 		bool all;
@@ -118,7 +116,7 @@ TEST(roundtrip, RandomMemory)
 	for (auto &c : k) {
 		SCOPED_TRACE(::testing::Message() << std::oct << c.from << "-" << c.to);
 		randmem(r, c.from, c.to);
-		mem[c.from] = mem[c.to] = W36; // the ends of the range are loaded too
+		mem[c.from] = mem[c.to] = W_M; // the ends of the range are loaded too
 		roundtrip(c.from, c.to, c.all, c.start);
 	}
 	// A range with gaps written whole: its zero words are loaded too.
@@ -126,25 +124,18 @@ TEST(roundtrip, RandomMemory)
 	roundtrip(02000, 04000, true, 03000);
 }
 
-// All of core, every word non-zero, and the time each format takes to write and read it.
+// All of core, every word non-zero, as runs and written whole (the bench times these).
 TEST(roundtrip, AllOfCore)
 {
-	std::mt19937_64 r(7);
+	uint64_t r = 7;
 	for (word &w : mem)
-		w = (r() & W36) | 1;
+		w = (rand64(r) & W_M) | 1;
 	roundtrip(0, 0777777, false, 0777777);
 	for (const fmtcase &c : fmts) {
-		auto t0 = std::chrono::steady_clock::now();
+		SCOPED_TRACE(c.name);
 		runs(mem, 0, 0777777, true);
 		ASSERT_EQ(encode(c.f, c.pk, 01000), 0);
-		auto t1 = std::chrono::steady_clock::now();
 		ASSERT_EQ(decode(ob, nob, F_AUTO, P_AUTO, nullptr), 0);
-		auto t2 = std::chrono::steady_clock::now();
-		double e = std::chrono::duration<double, std::milli>(t1 - t0).count();
-		double d = std::chrono::duration<double, std::milli>(t2 - t1).count();
-		printf("%-18s %8zu bytes: encode %6.1f ms, decode %6.1f ms\n", c.name, nob, e, d);
-		EXPECT_LT(e, 1000);
-		EXPECT_LT(d, 1000);
 	}
 }
 
@@ -177,7 +168,7 @@ TEST(roundtrip, Ends)
 // Text: operation 0 types as the number itself, so it gets no comment.
 TEST(roundtrip, TextListing)
 {
-	word m[] = {0, 5, W36, 0254000001000, 0712140000002};
+	word m[] = {0, 5, W_M, 0254000001000, 0712140000002};
 	runs(m, 0, 4, true);
 	ASSERT_EQ(encode(F_TEXT, P_AUTO, NOSTART), 0);
 	EXPECT_EQ(std::string(ob, ob + nob), "0/ 000000000000\n"

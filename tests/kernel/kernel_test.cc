@@ -7,7 +7,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty.h"
+#include "tests/lib/clock.h"
+#include "tests/lib/pty.h"
 
 static const std::string armdir = CON6_ARMDIR;
 static const std::string guest = CON6_ARMDIR "/guest";  // the kernel and busybox (tools/guest)
@@ -76,13 +76,6 @@ static const char SRAM[] = "/ {\n"
                            "\t\tranges = <0 0x0 0xffff0000 0x10000>;\n"
                            "\t};\n"
                            "};\n";
-
-static long long now()
-{
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
 
 static std::string quote(const std::string &s) { return "'" + s + "'"; }
 

@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +19,9 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include "tests/e2e/image.h"
-#include "tests/e2e/pty.h"
+#include "tests/lib/clock.h"
+#include "tests/lib/fixture.h"
+#include "tests/lib/pty.h"
 
 namespace fs = std::filesystem;
 
@@ -343,13 +343,6 @@ static std::string text(const screen &sc)
 	for (int r = 0; r < sc.rows; r++)
 		s += line(sc, r) + "\n";
 	return s.erase(s.find_last_not_of('\n') + 1) + "\n";
-}
-
-static long long now()
-{
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
 // Read the panel until its screen contains s; false when it ended or ms ran out first.

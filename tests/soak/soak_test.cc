@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/image.h"
-#include "tests/e2e/pty.h"
+#include "tests/lib/clock.h"
+#include "tests/lib/image.h"
+#include "tests/lib/pty.h"
+#include "tests/lib/rand.h"
 
 constexpr int CTRL_Z = 032;
 
@@ -62,15 +63,11 @@ struct soak : testing::Test {
 	}
 };
 
+// A different seed for each run; a failure shows it.
+static uint64_t fresh() { return uint64_t(std::random_device{}()) << 32 | std::random_device{}(); }
+
 // The value the session deposits at 1000+i: never 0, a different one everywhere.
 static uint64_t value(size_t i) { return 0700000000000 | (i + 1) * 01001; }
-
-static double now()
-{
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // The session opens 1000 and then deposits one value after another with Line feed. The line feed
 // after a value deposits it before the console types the next address, so every address typed
@@ -82,15 +79,13 @@ TEST_F(soak, killed_console_keeps_every_deposit)
 	std::vector<std::string> keys = {"1000/"};
 	for (size_t i = 0; i < N; i++)
 		keys.push_back(oct(value(i)) + "\n");
-	std::random_device rd;
-	unsigned seed = rd();
-	std::mt19937 r(seed);
+	uint64_t seed = fresh(), r = seed;
 	SCOPED_TRACE("seed " + std::to_string(seed));
-	double whole = 0;
+	double whole = 0; // milliseconds
 	for (int trial = 0; trial <= 25; trial++) {
 		zero();
-		double at = trial ? whole * (r() % 1000) / 1000 : 1e9;
-		SCOPED_TRACE("killed at " + std::to_string(at * 1e3) + " ms");
+		double at = trial ? whole * double(rand64(r) % 1000) / 1000 : 1e12;
+		SCOPED_TRACE("killed at " + std::to_string(at) + " ms");
 		ptyproc p;
 		std::string why;
 		ASSERT_TRUE(ptystart(p, opts(), &why)) << why;
@@ -189,16 +184,14 @@ TEST_F(soak, million_random_keys)
 	ASSERT_TRUE(ptyexpect(p, "=7777777   "));
 	mem a = measure(p.pid);
 
-	std::random_device rd;
-	unsigned seed = rd();
-	std::mt19937 r(seed);
+	uint64_t seed = fresh(), r = seed;
 	SCOPED_TRACE("seed " + std::to_string(seed));
 	std::string keys(1 << 16, 0);
 	for (int left = 1000000; left > 0; left -= int(keys.size())) {
 		keys.resize(std::min<size_t>(keys.size(), size_t(left)));
 		for (char &k : keys)
 			do
-				k = char(r());
+				k = char(rand64(r));
 			while (k == CTRL_Z);
 		ASSERT_TRUE(ptytype(p, keys)) << "the console stopped taking keys";
 	}

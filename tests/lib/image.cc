@@ -1,5 +1,5 @@
-// The image and file helpers of the tests that run the real programs.
-#include <errno.h>
+// The image and file helpers of the tests and the bench: whole files in and out, scratch
+// directories.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,32 +8,31 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/e2e/image.h"
+#include "tests/lib/image.h"
 
 namespace fs = std::filesystem;
 
-void save(const std::string &path, const image &m)
+bool putimg(const std::string &path, const image &m)
 {
 	std::ofstream f(path, std::ios::binary | std::ios::trunc);
 	f.write(reinterpret_cast<const char *>(m.data()), std::streamsize(m.size() * 8));
-	ASSERT_TRUE(f.good()) << path;
+	return f.good();
 }
 
-image load(const std::string &path)
+off_t getimg(const std::string &path, image &m)
 {
-	image m(NWORDS);
+	m.assign(NWORDS, 0);
 	std::ifstream f(path, std::ios::binary);
 	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
-	EXPECT_EQ(f.gcount(), IMGBYTES) << path;
-	return m;
+	return off_t(f.gcount());
 }
 
-void sized(const std::string &path, off_t n)
+image distinct(size_t n)
 {
-	image m(size_t(n / 8));
+	image m(n);
 	for (size_t i = 0; i < m.size(); i++)
 		m[i] = i | 1;
-	save(path, m);
+	return m;
 }
 
 std::string oct(uint64_t v)
@@ -72,17 +71,15 @@ std::string snapshot(const std::string &path)
 	return s;
 }
 
-// Named after the test program, so a directory left behind says whose it is.
-void tmpdir::SetUp()
+// Named after its user, so a directory left behind says whose it is.
+std::string mkscratch(const char *who)
 {
 	const char *t = getenv("TMPDIR");
-	std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-" +
-	                   program_invocation_short_name + ".XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-	dir = tmpl;
+	std::string tmpl = std::string(t && *t ? t : "/tmp") + "/con6-" + who + ".XXXXXX";
+	return mkdtemp(tmpl.data()) ? tmpl : "";
 }
 
-void tmpdir::TearDown()
+void rmscratch(const std::string &dir)
 {
 	std::error_code e;
 	fs::remove_all(dir, e);

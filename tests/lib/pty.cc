@@ -5,25 +5,19 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "tests/e2e/pty.h"
-
-static long long now()
-{
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
+#include "tests/lib/clock.h"
+#include "tests/lib/pty.h"
 
 static void cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
@@ -36,15 +30,20 @@ static void closefd(int &fd)
 	fd = -1;
 }
 
-static void reap(ptyproc &p)
+// Note the program's end, its status and the processor time it used.
+static bool reap(ptyproc &p, int how)
 {
 	if (p.done)
-		return;
+		return true;
 	int st;
-	if (waitpid(p.pid, &st, WNOHANG) == p.pid) {
-		p.status = st;
-		p.done = true;
-	}
+	struct rusage ru;
+	if (wait4(p.pid, &st, how, &ru) != p.pid)
+		return false;
+	p.status = st;
+	p.done = true;
+	p.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+	        double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-3;
+	return true;
 }
 
 // Read what fd has into s; close it at end of file. Returns the bytes read.
@@ -82,7 +81,7 @@ static size_t pump(ptyproc &p, int ms, int wfd = -1)
 	poll(f, nfds_t(n), ms);
 	size_t got = p.term ? drain(p.master, p.obuf) : drain(p.out, p.obuf);
 	got += drain(p.err, p.ebuf);
-	reap(p);
+	reap(p, WNOHANG);
 	return got;
 }
 
@@ -161,6 +160,12 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 	}
 	if (p.pid == 0) {
 		signal(SIGPIPE, SIG_DFL);
+		if (o.pin >= 0) {
+			cpu_set_t one;
+			CPU_ZERO(&one);
+			CPU_SET(o.pin, &one);
+			sched_setaffinity(0, sizeof one, &one);
+		}
 		if (o.ignore)
 			signal(o.ignore, SIG_IGN);
 		struct rlimit none = {0, 0};
@@ -213,7 +218,7 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why)
 
 bool ptywaitraw(ptyproc &p)
 {
-	long long end = now() + p.ms;
+	double end = now() + p.ms;
 	while (now() < end) {
 		struct termios t;
 		if (tcgetattr(p.slave, &t) == 0 && !(t.c_lflag & (ICANON | ECHO)))
@@ -228,7 +233,7 @@ bool ptywaitraw(ptyproc &p)
 bool ptytype(ptyproc &p, std::string_view keys)
 {
 	int fd = p.in >= 0 ? p.in : p.master;
-	long long end = now() + p.ms;
+	double end = now() + p.ms;
 	while (!keys.empty()) {
 		if (fd < 0 || p.done || now() >= end)
 			return false;
@@ -244,7 +249,7 @@ bool ptytype(ptyproc &p, std::string_view keys)
 
 bool ptyreadn(ptyproc &p, size_t n)
 {
-	long long end = now() + p.ms;
+	double end = now() + p.ms;
 	while (p.obuf.size() < n) {
 		if (p.done || now() >= end) {
 			pump(p, 0);
@@ -257,7 +262,7 @@ bool ptyreadn(ptyproc &p, size_t n)
 
 bool ptyexpect(ptyproc &p, std::string_view s)
 {
-	long long end = now() + p.ms;
+	double end = now() + p.ms;
 	while (p.obuf.find(s) == std::string::npos) {
 		if (p.done || now() >= end) {
 			pump(p, 0);
@@ -279,14 +284,13 @@ ptyresult ptyfinish(ptyproc &p)
 {
 	ptyresult r;
 	closefd(p.in);
-	long long end = now() + p.ms;
+	double end = now() + p.ms;
 	while (!p.done && now() < end)
 		pump(p, 5);
 	if (!p.done) {
 		r.hung = true;
 		kill(p.pid, SIGKILL);
-		waitpid(p.pid, &p.status, 0);
-		p.done = true;
+		reap(p, 0);
 	}
 	// The pipes end at end of file; the pty's last bytes may still be on their way in the
 	// kernel, so read until it has been quiet a moment.
@@ -300,6 +304,7 @@ ptyresult ptyfinish(ptyproc &p)
 		r.after_ok = tcgetattr(p.slave, &r.after) == 0;
 	r.before = p.before;
 	r.status = p.status;
+	r.cpu = p.cpu;
 	r.out = p.obuf;
 	r.err = p.ebuf;
 	for (int *fd : {&p.master, &p.slave, &p.in, &p.out, &p.err})
@@ -321,7 +326,7 @@ ptyresult ptyrun(const ptyopts &o, const std::vector<std::string> &chunks, int g
 		why = "the program never put the terminal into raw mode";
 	for (size_t i = 0; ok && i < chunks.size(); i++) {
 		if (i && gap) {
-			long long end = now() + gap;
+			double end = now() + gap;
 			while (now() < end)
 				pump(p, int(end - now()));
 		}

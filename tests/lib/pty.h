@@ -1,4 +1,5 @@
-// A pseudo-terminal harness: runs a program on a pty, types keys at it and collects what it shows.
+// A pseudo-terminal driver: runs a program on a pty, types keys at it and collects what it shows;
+// plain C++ and POSIX, so the tests (GoogleTest) and the bench (no framework) share it.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +35,7 @@ struct ptyopts {
 	int ms = 5000;        // the longest any one step may take
 	std::vector<std::string> env = {}; // NAME=value added to the program's environment
 	unsigned short rows = 0, cols = 0; // the window's size, when not 0
+	int pin = -1; // the one processor the program may run on, when not -1 (the bench)
 };
 
 // A running program and everything read from it so far.
@@ -46,7 +48,8 @@ struct ptyproc {
 	int err = -1;    // the pipe from its stderr
 	int status = -1; // wait status once reaped
 	bool done = false;
-	bool term = true;       // stdout is the pty
+	double cpu = 0;   // milliseconds of processor time it used, user and system, once reaped
+	bool term = true; // stdout is the pty
 	std::string obuf, ebuf; // stdout and stderr bytes so far
 	struct termios before {
 	};
@@ -56,6 +59,7 @@ struct ptyproc {
 struct ptyresult {
 	std::string out, err;  // every byte written to stdout and stderr
 	int status = -1;       // wait status
+	double cpu = 0;        // milliseconds of processor time the program used
 	bool hung = false;     // a step ran out of time; the program was killed
 	bool after_ok = false; // the slave's settings could be read after exit
 	struct termios before {

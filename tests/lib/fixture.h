@@ -1,0 +1,21 @@
+// The GoogleTest layer over the image helpers: reads and writes that fail the test, and a
+// directory of its own for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/lib/image.h"
+
+void save(const std::string &path, const image &m); // the words as the file, a failure if not
+image load(const std::string &path);                // the file's words; a failure if it holds fewer
+void sized(const std::string &path, off_t n);       // n bytes of words, each distinct and non-zero
+
+// A directory of its own for each test's files, under TMPDIR (or /tmp), removed after it.
+class tmpdir : public testing::Test
+{
+      protected:
+	std::string dir;
+	void SetUp() override;
+	void TearDown() override;
+	std::string at(const char *name) { return dir + "/" + name; }
+};

@@ -1,0 +1,38 @@
+// The simulated machine's image and other files, as the tests and the bench read and write them
+// whole, and scratch directories; plain C++, no test framework.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim6.h"
+
+// The image's words by the tests' short names: core 0-777777, the LED register, the switches.
+constexpr size_t LED = IMG_LED;
+constexpr size_t SW = IMG_SW;
+constexpr size_t NWORDS = IMG_N;
+constexpr off_t IMGBYTES = off_t(IMG_N * 8); // the file's size: little-endian 64-bit words
+
+using image = std::vector<uint64_t>;
+
+bool putimg(const std::string &path, const image &m); // the words as the file; false if not
+off_t getimg(const std::string &path, image &m);      // m the file's first NWORDS words; bytes read
+image distinct(size_t n);                             // n words, each distinct and non-zero
+
+std::string oct(uint64_t v);
+// The words that differ, in octal, at most a few.
+std::string imgdiff(const image &want, const image &got);
+
+// A file's bytes, "" where it cannot be read.
+std::string file(const std::string &path);
+// What lies at a path, to show it unchanged: its kind, a regular file's bytes, a directory's
+// number of entries.
+std::string snapshot(const std::string &path);
+
+// A new directory con6-who.XXXXXX under TMPDIR (or /tmp), "" where it cannot be made; and the
+// removal of it and all it holds.
+std::string mkscratch(const char *who);
+void rmscratch(const std::string &dir);
