@@ -116,7 +116,7 @@ peerdeps:
 # The fast loop: the host build and its tests in seconds, without the slow suites (the soak, the
 # board's binaries under qemu-arm, the kernel boots); make test runs those too.
 SLOW := ^(soak|board|kernel)\.
-check: $(BUILD)/con6-sim
+check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
 test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
