@@ -18,7 +18,7 @@ PEERPKGS := simh
 
 LINTPKGS := lintian
 
-.PHONY: all run test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -90,12 +90,17 @@ fuzz: $(FUZZ)/fuzz6
 		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 || { tail -40 $(FUZZ)/fuzzfmt.log; exit 1; }
 	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzfmt.log
 
-# System calls and time per key against the floor of the terminal, on 100,000 keys.
+# System calls and time per key against the floor of the terminal, on 100,000 keys, and the
+# cost of a full-core load and dump; the tables go into docs/PERFORMANCE.md with the run's date.
 benchdeps: deps
 	@tools/deps $(BENCHPKGS)
 
 bench: $(BUILD)/con6-sim benchdeps
-	@$(BUILD)/bench6 $(BUILD)/con6-sim $(BUILD)/floor6
+	@cut -d' ' -f1-3 /proc/loadavg >$(BUILD)/bench.load
+	@$(BUILD)/bench6 $(BUILD)/con6-sim $(BUILD)/floor6 >$(BUILD)/bench.out
+	@cat $(BUILD)/bench.out
+	@tools/perfdoc $(BUILD)/bench.out "$$(cat $(BUILD)/bench.load)" >docs/PERFORMANCE.md.new && \
+		mv docs/PERFORMANCE.md.new docs/PERFORMANCE.md && echo "wrote docs/PERFORMANCE.md"
 
 # Always rebuilt: make decides nothing, CMake does.
 .PHONY: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6
@@ -108,6 +113,12 @@ run: deps
 
 peerdeps:
 	@tools/deps $(PEERPKGS)
+
+# The fast loop: the host build and its tests in seconds, without the slow suites (the soak, the
+# board's binaries under qemu-arm, the kernel boots); make test runs those too.
+SLOW := ^(soak|board|kernel)\.
+check: $(BUILD)/con6-sim peerdeps
+	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
 test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
