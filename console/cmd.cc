@@ -1,6 +1,6 @@
 // The key table: what each key the console reads does.
 #include "console/console.h"
-#include "typeout/typeout.h"
+#include "pdp6/pdp6.h"
 
 unsigned char ch;     // the key being acted on; ins stores it
 unsigned char erasec; // VERASE of the settings found at start

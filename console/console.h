@@ -1,18 +1,15 @@
 // What the console offers: the terminal, the argument line, the examination state and the key loop.
 #pragma once
 
-#include <signal.h>
-#include <termios.h>
-
 #include <cstdint>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
+#include "term/term.h"
 
 // parse's answers beside a word: no value, and nothing typed.
 constexpr word PBAD = ~word{0};
 constexpr word PNONE = ~word{1};
 
-constexpr word WORD_M = 0777777777777; // 36 bits
 constexpr int CTRL_Z = 032;            // the key that ends the console
 constexpr int NBUF = 200;              // the argument line holds NBUF-1 keys
 
@@ -38,17 +35,12 @@ extern struct termios tiosaved;       // settings before raw mode
 extern struct termios tioraw;         // the raw settings raw applied
 extern volatile sig_atomic_t saved;   // raw found a terminal and saved its settings
 extern volatile sig_atomic_t rawon;   // raw mode is on: between raw and reset
-extern volatile sig_atomic_t midline; // what the console typed last is not a line break
 int raw(int fd);
 int reset();
 int tyi(); // one key, or -1 at end of input
 void tyo(int c);
 void typestr(const char *s);
 void typenum(word v);
-
-// Signals: installed once, after raw. The terminal is put back before the process dies of a
-// signal or stops, and raw mode comes back when it goes on; a bus error is the machine's.
-void sigs();
 
 // The argument line.
 extern char buf[NBUF + 1];
@@ -60,6 +52,9 @@ void trimbuf();
 word parsenum();
 word parsesym();
 word parse();
+
+// Typeout: the argument, or w when there is none, in one notation.
+void typeout(int mode, word w);
 
 // Open and close.
 void aopen(int mode);

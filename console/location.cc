@@ -1,6 +1,6 @@
 // Opening and closing locations: the examination state and the deposit.
 #include "console/console.h"
-#include "typeout/typeout.h"
+#include "pdp6/pdp6.h"
 
 int base = 8;    // radix of numbers typed and read
 int curmode = 2; // locations open as instructions

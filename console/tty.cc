@@ -1,37 +1,8 @@
-// The terminal: raw mode and its restore, the one-key reader, and the output primitives.
+// The terminal as the console uses it: the one-key reader and the output primitives.
 #include <errno.h>
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "console/console.h"
-
-struct termios tiosaved;       // the settings as found, restored at exit
-struct termios tioraw;         // the settings of the run, put back after a stop
-volatile sig_atomic_t saved;   // tiosaved holds the terminal's settings
-volatile sig_atomic_t rawon;   // the terminal is in raw mode, until reset
-volatile sig_atomic_t midline; // the console's last character left the line open
-
-int raw(int fd)
-{
-	struct termios t;
-	if (tcgetattr(fd, &t) < 0)
-		return -1;
-	tiosaved = t;
-	saved = 1;
-	cfmakeraw(&t);
-	tioraw = t;
-	if (tcsetattr(fd, TCSAFLUSH, &t) < 0)
-		return -1;
-	rawon = 1;
-	return 0;
-}
-
-int reset()
-{
-	rawon = 0; // first: a SIGCONT from here on must not make it raw again
-	return tcsetattr(0, TCSAFLUSH, &tiosaved) < 0 ? -1 : 0;
-}
 
 int tyi()
 {

@@ -6,22 +6,8 @@
 
 #include "formats/formats.h"
 
-constexpr word W_M = 0777777777777;    // the 36 bits of a word
-constexpr word W_SIGN = 0400000000000; // bit 0: a block header is negative
-constexpr int W_V_LH = 18;             // the left half starts at bit 18
-constexpr word W_M_HALF = 0777777;     // one half
-constexpr int W_V_OP = 27;             // the operation, bits 0-8
-constexpr word W_M_OP = 0777;
-constexpr int W_V_AC = 23; // the accumulator field, bits 9-12
-constexpr word W_M_AC = 017;
-constexpr word OP_JRST = 0254;
-constexpr word OP_JUMPA = 0324;
 constexpr word JRST0 = 0254000; // left half of the JRST 0,s that ends a SAV file
 
-constexpr word lh(word w) { return w >> W_V_LH & W_M_HALF; }
-constexpr word rh(word w) { return w & W_M_HALF; }
-constexpr word op(word w) { return w >> W_V_OP & W_M_OP; }
-constexpr word rotl(word w) { return (w << 1 | w >> 35) & W_M; }
 // The words a negative header counts: 1 to 400000.
 constexpr uint32_t count(word h) { return uint32_t(01000000 - lh(h)); }
 constexpr uint32_t BLKMAX = 0400000; // the most words one header can count

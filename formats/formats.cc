@@ -291,7 +291,7 @@ int encode(int f, int pk, int64_t start)
 	// A word wider than 36 bits is a fault upstream: refused rather than cut or overrun.
 	for (uint32_t b = 0; b < nblk; b++)
 		for (uint32_t k = 0; k < blk[b].n; k++)
-			if (fw[blk[b].i + k] > W_M)
+			if (fw[blk[b].i + k] > WORD_M)
 				return fail(-1, "the word for %o is wider than 36 bits (%llo)",
 				            blk[b].a + k, (unsigned long long)fw[blk[b].i + k]);
 	switch (f) {

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-typedef uint64_t word; // a 36-bit PDP-6 word in the low 36 bits
+#include "pdp6/word.h"
+
 
 // File formats, as -f names them; F_AUTO lets the content decide.
 enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT };

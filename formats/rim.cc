@@ -32,7 +32,7 @@ int drim(const unsigned char *p, size_t n)
 		            halves(w));
 	frecog = 2;
 	itsrim = w == ITSRIM;
-	for (word k = 0, nl = lh(-w & W_M); k < nl; k++)
+	for (word k = 0, nl = lh(-w & WORD_M); k < nl; k++)
 		if ((r = rget(&w)) <= 0)
 			return r < 0 ? -1 : fail(int64_t(n), "the file ends inside the loader");
 	for (;;) {
@@ -42,16 +42,16 @@ int drim(const unsigned char *p, size_t n)
 			             : fail(int64_t(n),
 			                    "the file ends before the JRST that ends the tape");
 		size_t at = rat;
-		if (!(h & W_SIGN)) {
+		if (!(h & SIGN_M)) {
 			if (op(h) != OP_JRST)
 				return fail(int64_t(at), "%s after the blocks is not a JRST",
 				            halves(h));
-			fstart = (h >> W_V_AC & W_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
+			fstart = (h >> INST_V_AC & INST_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
 			if (!rrest())
 				return fail(int64_t(rat), "data after the JRST that ends the tape");
 			return 0;
 		}
-		uint32_t c = count(h), a = uint32_t(itsrim ? rh(h) : (rh(h) + 1) & W_M_HALF);
+		uint32_t c = count(h), a = uint32_t(itsrim ? rh(h) : (rh(h) + 1) & HALF_M);
 		if (addblk(a, c, at) < 0)
 			return -1;
 		word s = h;
@@ -61,7 +61,7 @@ int drim(const unsigned char *p, size_t n)
 			if (k == c)
 				break;
 			fw[nfw++] = w;
-			s = ((itsrim ? rotl(s) : s) + w) & W_M;
+			s = ((itsrim ? rotl(s) : s) + w) & WORD_M;
 		}
 		if (w != s)
 			return fail(int64_t(rat), "checksum %s where the block for %o-%o makes %s",
@@ -72,7 +72,7 @@ int drim(const unsigned char *p, size_t n)
 
 int erim(int64_t start)
 {
-	if (start > int64_t(W_M_HALF))
+	if (start > int64_t(HALF_M))
 		return fail(-1, "start address %llo past 777777", (long long)start);
 	bool ok = put(RIM10B, W_FRAMES);
 	for (word w : loader)
@@ -81,14 +81,14 @@ int erim(int64_t start)
 		for (uint32_t k = 0; k < blk[b].n && ok; k += BLKMAX) {
 			uint32_t a = blk[b].a + k,
 			         c = blk[b].n - k < BLKMAX ? blk[b].n - k : BLKMAX;
-			word s = word(01000000 - c) << W_V_LH | ((a - 1) & W_M_HALF);
+			word s = word(01000000 - c) << HALF_V | ((a - 1) & HALF_M);
 			ok = put(s, W_FRAMES);
 			for (const word *w = fw + blk[b].i + k, *e = w + c; w < e && ok; w++) {
 				ok = put(*w, W_FRAMES);
-				s = (s + *w) & W_M;
+				s = (s + *w) & WORD_M;
 			}
 			ok = ok && put(s, W_FRAMES);
 		}
-	ok = ok && put(start == NOSTART ? HALT : OP_JRST << W_V_OP | word(start), W_FRAMES);
+	ok = ok && put(start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start), W_FRAMES);
 	return ok ? 0 : full();
 }

@@ -14,7 +14,7 @@ int dsav(const unsigned char *p, size_t n, int pk)
 		if (r <= 0)
 			return r; // a file may end after a block: no start address
 		size_t at = rat;
-		if ((h & W_SIGN) || lh(h) == JRST0)
+		if ((h & SIGN_M) || lh(h) == JRST0)
 			frecog = first ? 1 : 2; // surely a SAV once a whole block has been read
 		if (lh(h) == JRST0) {
 			fstart = int64_t(rh(h));
@@ -28,10 +28,10 @@ int dsav(const unsigned char *p, size_t n, int pk)
 		if (!first && h == 0 && rrest())
 			return 0;
 		// Any other word would be taken for a count of words, reading past the data.
-		if (!(h & W_SIGN))
+		if (!(h & SIGN_M))
 			return fail(int64_t(at), "%s is neither a block header nor JRST 0,s",
 			            halves(h));
-		uint32_t c = count(h), a = uint32_t((rh(h) + 1) & W_M_HALF);
+		uint32_t c = count(h), a = uint32_t((rh(h) + 1) & HALF_M);
 		if (addblk(a, c, at) < 0)
 			return -1;
 		if ((n - rpos) / len < c)
@@ -47,19 +47,19 @@ int dsav(const unsigned char *p, size_t n, int pk)
 int esav(int pk, int64_t start)
 {
 	int h = how(pk);
-	if (start > int64_t(W_M_HALF))
+	if (start > int64_t(HALF_M))
 		return fail(-1, "start address %llo past 777777", (long long)start);
 	for (uint32_t b = 0; b < nblk; b++)
 		for (uint32_t k = 0; k < blk[b].n; k += BLKMAX) {
 			uint32_t a = blk[b].a + k,
 			         c = blk[b].n - k < BLKMAX ? blk[b].n - k : BLKMAX;
-			if (!put(word(01000000 - c) << W_V_LH | ((a - 1) & W_M_HALF), h))
+			if (!put(word(01000000 - c) << HALF_V | ((a - 1) & HALF_M), h))
 				return full();
 			for (const word *w = fw + blk[b].i + k, *e = w + c; w < e; w++)
 				if (!put(*w, h))
 					return full();
 		}
-	if (start != NOSTART && !put(JRST0 << W_V_LH | word(start), h))
+	if (start != NOSTART && !put(JRST0 << HALF_V | word(start), h))
 		return full();
 	return 0;
 }

@@ -33,7 +33,7 @@ static int words(word h, uint32_t a, uint32_t n, size_t at, int keep, bool sum)
 			fw[nfw++] = w;
 		else if (keep == K_SYMS)
 			fsyw[nfsyw++] = w;
-		s = (rotl(s) + w) & W_M;
+		s = (rotl(s) + w) & WORD_M;
 	}
 	if (sum && w != s && keep == K_CORE)
 		return fail(int64_t(rat), "checksum %s where the block for %o-%o makes %s",
@@ -62,7 +62,7 @@ int dsblk(const unsigned char *p, size_t n)
 		if ((r = rget(&w)) <= 0)
 			return r < 0 ? -1 : fail(int64_t(n), "the file ends before the start word");
 		size_t at = rat;
-		if (!(w & W_SIGN))
+		if (!(w & SIGN_M))
 			break;
 		uint32_t c = count(w), a = uint32_t(rh(w));
 		if (addblk(a, c, at) < 0 || words(w, a, c, at, K_CORE, true) < 0)
@@ -81,7 +81,7 @@ int dsblk(const unsigned char *p, size_t n)
 	for (;;) {
 		if ((r = rget(&w)) <= 0)
 			return r;
-		if (!(w & W_SIGN))
+		if (!(w & SIGN_M))
 			return 0;
 		size_t at = rat;
 		int keep = rh(w) == 0 ? K_SYMS : K_NONE;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "formats/fmt.h"
-#include "typeout/typeout.h"
+#include "pdp6/pdp6.h"
 
 static uint64_t seen[CORE_N / 64]; // the addresses the file has given a word
 static uint32_t line;              // the line being read, from 1
@@ -33,14 +33,14 @@ static int malformed(const unsigned char *s, const unsigned char *e)
 
 static bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// An octal number at s (up to e), its value in *v, or -1 with *v past W_M when it has more
+// An octal number at s (up to e), its value in *v, or -1 with *v past WORD_M when it has more
 // than 36 bits; the number of digits.
 static int octal(const unsigned char *&s, const unsigned char *e, word *v)
 {
 	int k = 0;
 	*v = 0;
 	for (; s < e && *s >= '0' && *s <= '7'; s++, k++)
-		*v = *v > W_M ? *v : *v << 3 | word(*s - '0');
+		*v = *v > WORD_M ? *v : *v << 3 | word(*s - '0');
 	return k;
 }
 
@@ -76,7 +76,7 @@ int dtext(const unsigned char *p, size_t n)
 				;
 			if (!octal(s, e, &a) || s != e)
 				return lfail("not start N (N octal)");
-			if (a > W_M_HALF)
+			if (a > HALF_M)
 				return lfail("start address past 777777");
 			if (fstart != NOSTART)
 				return lfail("a second start line");
@@ -89,9 +89,9 @@ int dtext(const unsigned char *p, size_t n)
 			;
 		if (!octal(s, e, &w) || s != e)
 			return malformed(s, e);
-		if (a > W_M_HALF)
+		if (a > HALF_M)
 			return lfail("address past 777777");
-		if (w > W_M)
+		if (w > WORD_M)
 			return lfail("word past 36 bits");
 		if (seen[a / 64] >> (a % 64) & 1)
 			return lfail("a second word for %o", unsigned(a));
@@ -145,7 +145,7 @@ int etext(int64_t start)
 			nob = size_t(reinterpret_cast<unsigned char *>(q) - ob);
 		}
 	if (start != NOSTART) {
-		if (start > int64_t(W_M_HALF))
+		if (start > int64_t(HALF_M))
 			return fail(-1, "start address %llo past 777777", (long long)start);
 		if (MAXFILE - nob < LINE)
 			return full();

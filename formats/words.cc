@@ -157,7 +157,7 @@ int rget(word *w)
 		word v = 0;
 		for (int i = 7; i >= 0; i--)
 			v = v << 8 | b[i];
-		if (v > W_M)
+		if (v > WORD_M)
 			return fail(int64_t(rat), "bits above the 36 of a word set (%016llx)",
 			            (unsigned long long)v);
 		*w = v;

@@ -13,7 +13,6 @@ constexpr int NF = 5, NP = 4;
 constexpr const char *exts[] = {nullptr, ".sav", ".rim", ".bin", ".txt", ".SAV"};
 constexpr int NE = sizeof exts / sizeof exts[0];
 
-constexpr word W_M = 0777777777777; // the 36 bits of a word
 constexpr uint32_t SMALL = 4096;    // files written again and read back up to this many words
 
 static block sblk[MAXBLK]; // the blocks decoded, while they are written and read again
@@ -41,7 +40,7 @@ static void sound()
 	}
 	check(i == nfw);
 	for (uint32_t k = 0; k < nfw; k++)
-		check(fw[k] <= W_M);
+		check(fw[k] <= WORD_M);
 }
 
 // Written as f in packing pk and read back with the format forced: the same blocks.

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "console/console.h"
-#include "sim/sim6.h"
+#include "machine/image.h"
 
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,

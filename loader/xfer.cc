@@ -1,6 +1,6 @@
 // The loader's and dumper's arguments and messages.
 #include "loader/xfer.h"
-#include "console/console.h"
+#include "term/term.h"
 
 #include <ctype.h>
 #include <errno.h>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
 #include "formats/formats.h"
 
 constexpr int NSHOW = 8; // differences shown, the first in address order

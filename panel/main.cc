@@ -8,7 +8,7 @@
 
 #include "args/octal.h"
 #include "panel/panel.h"
-#include "sim/sim6.h"
+#include "machine/image.h"
 
 static uint64_t *img; // the image, mapped shared: what the console sees, at once
 

@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
 #include "panel/panel.h"
 
 constexpr int WAIT_MS = 100; // how long the lamps may lag the image

@@ -71,6 +71,6 @@ inline word itssum(const std::vector<word> &blk)
 {
 	word s = blk[0];
 	for (size_t k = 1; k < blk.size(); k++)
-		s = (rotl(s) + blk[k]) & W_M;
+		s = (rotl(s) + blk[k]) & WORD_M;
 	return s;
 }

@@ -61,7 +61,7 @@ static made rim(bool its)
 		std::vector<word> b = body(hdr(s, !its), s);
 		word sum = 0;
 		for (word w : b)
-			sum = (sum + w) & W_M;
+			sum = (sum + w) & WORD_M;
 		b.push_back(its ? itssum(b) : sum);
 		add(m, BLOCK, b);
 	}
@@ -278,7 +278,7 @@ const damage damages[] = {
         {"JRST 0 ending a JUMPA 100 start", SBLK,
          [](made &m, const kind &) { m.w.back() = 0254000000000; }, nobytes, fits, 0, false},
         {"all ones and a partial word after the end", SBLK,
-         [](made &m, const kind &) { m.w.push_back(W_M); },
+         [](made &m, const kind &) { m.w.push_back(WORD_M); },
          [](::bytes &b, const kind &) {
 	         for (int c : {0, 0, int('A')})
 		         b.push_back((unsigned char)c);

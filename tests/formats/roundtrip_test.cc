@@ -23,7 +23,7 @@ TEST(runs, Blocks)
 	        {01000, {0, 1, 2, 0, 0, 3}, false, {{01001, 2}, {01005, 1}}},
 	        {01000, {0, 1, 2, 0, 0, 3}, true, {{01000, 6}}},
 	        {0, {5, 0, 0}, false, {{0, 1}}},
-	        {0777776, {0, W_M}, false, {{0777777, 1}}},
+	        {0777776, {0, WORD_M}, false, {{0777777, 1}}},
 	        {01000, {0, 0, 0}, false, {}},
 	};
 	for (auto &c : k) {
@@ -96,7 +96,7 @@ static void randmem(uint64_t &r, uint32_t from, uint32_t to)
 	for (uint32_t a = from; a <= to;) {
 		uint32_t run = uint32_t(rand64(r) % 40), gap = uint32_t(rand64(r) % 20);
 		for (; run && a <= to; run--, a++)
-			mem[a] = rand64(r) % 8 == 0 ? W_M : (rand64(r) & W_M) | 1;
+			mem[a] = rand64(r) % 8 == 0 ? WORD_M : (rand64(r) & WORD_M) | 1;
 		a += gap;
 	}
 }
@@ -116,7 +116,7 @@ TEST(roundtrip, RandomMemory)
 	for (auto &c : k) {
 		SCOPED_TRACE(::testing::Message() << std::oct << c.from << "-" << c.to);
 		randmem(r, c.from, c.to);
-		mem[c.from] = mem[c.to] = W_M; // the ends of the range are loaded too
+		mem[c.from] = mem[c.to] = WORD_M; // the ends of the range are loaded too
 		roundtrip(c.from, c.to, c.all, c.start);
 	}
 	// A range with gaps written whole: its zero words are loaded too.
@@ -129,7 +129,7 @@ TEST(roundtrip, AllOfCore)
 {
 	uint64_t r = 7;
 	for (word &w : mem)
-		w = (rand64(r) & W_M) | 1;
+		w = (rand64(r) & WORD_M) | 1;
 	roundtrip(0, 0777777, false, 0777777);
 	for (const fmtcase &c : fmts) {
 		SCOPED_TRACE(c.name);
@@ -168,7 +168,7 @@ TEST(roundtrip, Ends)
 // Text: operation 0 types as the number itself, so it gets no comment.
 TEST(roundtrip, TextListing)
 {
-	word m[] = {0, 5, W_M, 0254000001000, 0712140000002};
+	word m[] = {0, 5, WORD_M, 0254000001000, 0712140000002};
 	runs(m, 0, 4, true);
 	ASSERT_EQ(encode(F_TEXT, P_AUTO, NOSTART), 0);
 	EXPECT_EQ(std::string(ob, ob + nob), "0/ 000000000000\n"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim6.h"
+#include "machine/image.h"
 
 // The image's words by the tests' short names: core 0-777777, the LED register, the switches.
 constexpr size_t LED = IMG_LED;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
 #include "tests/unit/rec6.h"
 
 // The register offsets in the lightweight bridge, from the FPGA design's address map.

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "typeout/typeout.h"
+#include "pdp6/pdp6.h"
 
 struct insn {
 	word w;

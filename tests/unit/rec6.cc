@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
 #include "tests/unit/rec6.h"
 
 static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // load answers, laid out as on the bridge

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "tests/unit/unit.h"
-#include "typeout/typeout.h"
+#include "pdp6/pdp6.h"
 
 using wordout = fresh; // the console as at start-up
 

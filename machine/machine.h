@@ -3,16 +3,13 @@
 
 #include <cstdint>
 
-typedef uint64_t word; // a 36-bit PDP-6 word, bit 35 the most significant
+#include "pdp6/word.h"
 
 // Console addresses: 19 bits, core first, then the LED and switch registers.
 constexpr uint32_t ADR_M = 01777777;   // every console address is masked to 19 bits
 constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
 constexpr uint32_t ADR_LED = 01000000; // the LED register, write-only
 constexpr uint32_t ADR_SW = 01000001;  // the switch register, read-only
-
-constexpr word HALF_M = 0777777; // one half word, 18 bits
-constexpr int HALF_V = 18;       // the left half starts at bit 18
 
 // Byte offsets in the lightweight HPS-to-FPGA bridge.
 constexpr uint32_t LW_MEMIF = 0x10000; // the memory interface, three registers

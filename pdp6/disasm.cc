@@ -1,22 +1,8 @@
 // Instruction typeout: the PDP-6 operation names and the symbolic form of a word.
 #include <array>
 
-#include "typeout/typeout.h"
+#include "pdp6/pdp6.h"
 
-// Instruction fields, by position and mask.
-constexpr int INST_V_OP = 27; // operation, bits 35-27
-constexpr word INST_M_OP = 0777;
-constexpr int INST_V_AC = 23; // accumulator, bits 26-23
-constexpr word INST_M_AC = 017;
-constexpr int INST_V_IND = 22; // indirect bit
-constexpr int INST_V_XR = 18;  // index register, bits 21-18
-constexpr word INST_M_XR = 017;
-constexpr word INST_M_Y = 0777777; // address, bits 17-0
-constexpr int INST_V_DEV = 24;     // device, bits 32-26, typed as four times the field
-constexpr word INST_M_DEV = 0774;
-constexpr int INST_V_IOP = 23; // input-output operation, bits 25-23
-constexpr word INST_M_IOP = 07;
-constexpr word OP_IO = 0700; // operations 700-777 are input-output instructions
 
 // Names of operations 000-677; the undefined ones are UUOnn and XXnnn.
 // clang-format off

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "bridge/real6.h"
-#include "sim/sim6.h"
+#include "machine/machine.h"
+#include "machine/image.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 

@@ -4,7 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "machine/machine.h"
+#include "term/term.h"
 
 // Signals whose default action ends the process; the real-time ones are added to them.
 constexpr int fatal[] = {
@@ -52,7 +53,7 @@ static void bus(int sig, siginfo_t *si, void *)
 		return;
 	}
 	if (midline)
-		typestr("\r\n"); // the message on a line of its own, not after "1000/"
+		(void)!write(1, "\r\n\r", 3); // the message on a line of its own, not after "1000/"
 	restore();
 	buserr6();
 }

@@ -1,8 +1,7 @@
-// Word typeout: a 36-bit word as a number, an instruction, ASCII, SIXBIT or RADIX-50.
+// The word's notations, pure: an instruction and a RADIX-50 symbol as text.
 #pragma once
 
-#include "bridge/real6.h"
+#include "pdp6/word.h"
 
-void typeout(int mode, word w);
 int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
 const char *disasm(word w);     // the word as an instruction, in a static buffer

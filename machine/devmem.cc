@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
 
 static_assert(sizeof(off_t) == 8, "the registers lie above 2 GiB: build with 64-bit file offsets");
 

@@ -1,6 +1,6 @@
 // examine and deposit: the console address map, the order of register accesses and the machine's
 // lock.
-#include "bridge/real6.h"
+#include "machine/machine.h"
 
 #include <signal.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "bridge/real6.h"
+#include "machine/machine.h"
 
 constexpr size_t IMG_LED = ADR_CORE + 1; // the LED register, after the words of core
 constexpr size_t IMG_SW = ADR_CORE + 2;  // the switch register
