@@ -20,8 +20,6 @@
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
-constexpr off_t IMG_BYTES = IMG_N * sizeof(uint64_t);
-
 // The demo machine: a loop that sends words to the teletype, and text.
 constexpr std::array<std::pair<uint32_t, uint64_t>, 12> demo = {{
         {01000, 0201040000003}, // MOVEI 1,3
