@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "machine/machine.h"
 #include "machine/image.h"
+#include "machine/machine.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -43,11 +43,6 @@ static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo
 bool fresh6 = true;         // a missing image is made, and the image opened for writing
 static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
-static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // the registers, laid out as on the bridge
-
-volatile uint32_t *h2f_memif;
-volatile uint32_t *h2f_lw_led_addr;
-volatile uint32_t *h2f_lw_sw_addr;
 
 const char lead6[] = "IMAGE ";
 
@@ -109,7 +104,8 @@ static void mapimage()
 		fail("a path ending in \"/\" names a directory, not an image file");
 	int fd;
 	struct stat st;
-	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENOENT) {
+	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+	       errno == ENOENT) {
 		if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
 			fail("a symbolic link to a file that does not exist; no image is made "
 			     "through a link");
@@ -156,9 +152,6 @@ void init6()
 	else
 		for (auto [a, w] : demo)
 			mem[a] = w;
-	h2f_memif = regs;
-	h2f_lw_led_addr = regs + (LW_LED - LW_MEMIF) / 4;
-	h2f_lw_sw_addr = regs + (LW_SW - LW_MEMIF) / 4;
 }
 
 void deinit6()
@@ -205,31 +198,46 @@ void buserr6()
 	_exit(1);
 }
 
-// What the machine's design does behind each register.
-uint32_t ld6(volatile uint32_t *r)
+// What the machine's design does behind each register, told apart by its offset.
+uint32_t ld6(uint32_t off)
 {
-	if (r == h2f_memif + MEMIF_RH)
+	switch (off) {
+	case LW_RH:
 		return uint32_t(img[sel] & HALF_M);
-	if (r == h2f_memif + MEMIF_LH)
+	case LW_LH:
 		return uint32_t(img[sel] >> HALF_V & HALF_M);
-	if (r == h2f_lw_led_addr)
+	case LW_LED:
 		return uint32_t(img[IMG_LED]);
-	if (r == h2f_lw_sw_addr)
+	case LW_SW:
 		return uint32_t(img[IMG_SW]);
+	}
 	return sel;
 }
 
-void st6(volatile uint32_t *r, uint32_t v)
+#ifdef CON6_WATCH
+void watch6(uint32_t off, uint32_t v); // the fuzz target's build sees every store first
+#endif
+
+void st6(uint32_t off, uint32_t v)
 {
+#ifdef CON6_WATCH
+	watch6(off, v);
+#endif
 	uint64_t h = v & HALF_M;
-	if (r == h2f_memif + MEMIF_ADDR)
+	switch (off) {
+	case LW_ADDR:
 		sel = v & ADR_CORE;
-	else if (r == h2f_memif + MEMIF_RH)
+		break;
+	case LW_RH:
 		img[sel] = (img[sel] & HALF_M << HALF_V) | h;
-	else if (r == h2f_memif + MEMIF_LH)
+		break;
+	case LW_LH:
 		img[sel] = h << HALF_V | (img[sel] & HALF_M);
-	else if (r == h2f_lw_led_addr)
+		break;
+	case LW_LED:
 		img[IMG_LED] = v;
+		break;
+	}
 }
 
 // The image at p mapped as the console maps it (read-only unless write), for programs that show or
