@@ -219,10 +219,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no image", -1, 0);
 	static char path[40];
 	snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-	char name[] = "fuzz6";
-	char *argv[] = {name, path, nullptr};
-	opts6(2, argv);
-	init6();
+	init6(path, true);
 	img = (uint64_t *)mmap(nullptr, sizeof shadow, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (img == MAP_FAILED)
 		fail("cannot map the image", -1, 0);

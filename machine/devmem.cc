@@ -25,9 +25,8 @@ static_assert(LW_SW + 4 - LW_MEMIF <= REG_SPAN, "the registers fit in the page")
 constexpr const char *DT_COMPAT = "/proc/device-tree/compatible";
 constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // the board's
 
-static int memfd;   // "/dev/mem"
-bool fresh6 = true; // the board has no machine to make
-static void *regs;  // the registers' page, from LW_MEMIF on
+static int memfd;  // "/dev/mem"
+static void *regs; // the registers' page, from LW_MEMIF on
 
 // The registers' addresses in this process, set by init6.
 static volatile uint32_t *h2f_memif;       // the memory interface, LW_MEMIF
@@ -35,8 +34,6 @@ static volatile uint32_t *h2f_lw_led_addr; // the LED register, LW_LED
 static volatile uint32_t *h2f_lw_sw_addr;  // the switch register, LW_SW
 
 const char lead6[] = "";
-
-int opts6(int, char *[]) { return 0; }
 
 // A register of the lightweight bridge by its byte offset there, LW_MEMIF to LW_SW: only that page
 // is mapped.
@@ -107,7 +104,7 @@ static void socfpga()
 	exit(1);
 }
 
-void init6()
+void init6(const char *, bool)
 {
 	socfpga();
 	memfd = open("/dev/mem", O_RDWR | O_SYNC);

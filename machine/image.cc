@@ -40,27 +40,10 @@ static uint64_t mem[IMG_N]; // the demo machine's state when no image is named
 static uint64_t *img = mem; // the machine's state, in mem or mapped from the image
 static const char *path;    // the image file, or null for the demo machine
 static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo machine
-bool fresh6 = true;         // a missing image is made, and the image opened for writing
 static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
 
 const char lead6[] = "IMAGE ";
-
-int opts6(int argc, char *argv[])
-{
-	// No options: -h and --help get the usage, as in every con6 program; the like of them the
-	// usage as a mistake, not an image of that name (./-x is one).
-	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
-		fputs("usage: con6-sim [IMAGE]\n", stdout);
-		exit(0);
-	}
-	if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-		fputs("usage: con6-sim [IMAGE]\n", stderr);
-		exit(1);
-	}
-	path = argc == 2 ? argv[1] : nullptr;
-	return path ? 1 : 0;
-}
 
 [[noreturn]] static void fail(const char *why)
 {
@@ -95,9 +78,9 @@ static int makeimage()
 	return -1;
 }
 
-// Map the image, creating a missing one when fresh6 allows; leave any other file as it is. A
+// Map the image, creating a missing one when make allows; leave any other file as it is. A
 // program that may not make one only reads core: it opens and maps the image read-only.
-static void mapimage()
+static void mapimage(bool make)
 {
 	size_t n = strlen(path);
 	if (n && path[n - 1] == '/')
@@ -109,7 +92,7 @@ static void mapimage()
 		if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
 			fail("a symbolic link to a file that does not exist; no image is made "
 			     "through a link");
-		if (!fresh6)
+		if (!make)
 			fail("No such file or directory; con6-sim makes a new image");
 		if ((fd = makeimage()) >= 0)
 			break; // else another program made it meanwhile: open theirs
@@ -144,11 +127,12 @@ static void mapimage()
 	imgfd = fd;
 }
 
-void init6()
+void init6(const char *image, bool make)
 {
-	rw = fresh6;
+	path = image;
+	rw = make;
 	if (path)
-		mapimage();
+		mapimage(make);
 	else
 		for (auto [a, w] : demo)
 			mem[a] = w;
@@ -245,9 +229,8 @@ void st6(uint32_t off, uint32_t v)
 uint64_t *image6(const char *p, bool write)
 {
 	path = p;
-	fresh6 = false;
 	rw = write;
-	mapimage();
+	mapimage(false);
 	return img;
 }
 

@@ -21,10 +21,11 @@ constexpr uint32_t LW_LED = 0x10040;       // the LED register
 constexpr uint32_t LW_SW = 0x10080;        // the switch register
 
 // What differs between the board and the simulation.
-// The machine's own leading arguments (the simulation's image): opts6 takes them, says how many.
-int opts6(int argc, char *argv[]);
-extern const char lead6[];          // how a usage line names them: "IMAGE " or ""
-void init6();                       // map the machine or exit(1)
+extern const char lead6[]; // how a usage line names the machine's argument: "IMAGE " or ""
+// Map the machine or exit(1). The simulation's is the image file (null: the demo machine), made
+// when missing only if make, else opened read-only: a program that only reads or compares core
+// refuses a mistyped name rather than make it. The board takes neither.
+void init6(const char *image, bool make);
 void deinit6();                     // release it or exit(1)
 uint32_t ld6(uint32_t off);         // one 32-bit load of the register at byte offset off
 void st6(uint32_t off, uint32_t v); // one 32-bit store to it
@@ -36,11 +37,6 @@ void unlock6(); // let the other con6 programs have it
 // Whether a fault at a lies in the machine: the registers' page, the image. A board's kernel may
 // report an external abort with the code of a signal sent by a process, so only the address tells.
 bool ours6(const void *a);
-
-// Whether init6 may make a missing machine: the simulation's new image. Programs that only read
-// core, or compare it, clear it, so a mistyped image name is refused rather than made, and the
-// image is opened read-only.
-extern bool fresh6;
 
 // The address map and the register order, written once. Each takes the machine's lock around
 // its register accesses unless the caller already holds it.

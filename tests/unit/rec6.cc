@@ -14,9 +14,7 @@ std::vector<acc> log6;
 
 const char lead6[] = "";
 
-int opts6(int, char *[]) { return 0; }
-
-void init6() {}
+void init6(const char *, bool) {}
 
 void deinit6() {}
 
