@@ -57,11 +57,13 @@ static void open(int mode)
 	aopen(mode);
 }
 
-// Type the argument, or the word last read, in one notation.
+// Type the argument, or the word last read, in one notation; a refused argument types nothing.
 static void show(int mode)
 {
 	tyo(ch);
-	typeout(mode, q);
+	word v = parse();
+	if (v != PBAD)
+		typeout(mode, v == PNONE ? q : v);
 	typestr("   ");
 }
 
