@@ -24,9 +24,13 @@ void release6()
 
 bool busy6() { return held != 0; }
 
+// A caller that holds the machine (a whole load or dump) pays one load of held a word, not the
+// counting of a nested hold.
 word examine(uint32_t a)
 {
-	hold6();
+	bool mine = !held;
+	if (mine)
+		hold6();
 	word w = 0;
 	if (a <= ADR_CORE) {
 		// The address store selects the word the two half loads then read; a half is 18
@@ -38,13 +42,16 @@ word examine(uint32_t a)
 	} else if (a == ADR_SW) {
 		w = ld6(LW_SW);
 	}
-	release6();
+	if (mine)
+		release6();
 	return w;
 }
 
 void deposit(uint32_t a, word w)
 {
-	hold6();
+	bool mine = !held;
+	if (mine)
+		hold6();
 	if (a <= ADR_CORE) {
 		st6(LW_ADDR, a);
 		st6(LW_RH, uint32_t(w & HALF_M));
@@ -57,5 +64,6 @@ void deposit(uint32_t a, word w)
 	// stores have completed, so the fault comes while the deposit still holds the machine.
 	asm volatile("dsb" ::: "memory");
 #endif
-	release6();
+	if (mine)
+		release6();
 }
