@@ -167,10 +167,10 @@ int main(int argc, char *argv[])
 		die(pos[1], "TO is an octal address, 0-777777");
 	if (to < from)
 		die(pos[1], "TO lies below FROM");
-	const char *file = pos[2];
+	const char *image = *lead6 ? argv[1] : nullptr, *file = pos[2];
 	bool out = !strcmp(file, "-");
 	if (!out)
-		notmachine(file, *lead6 ? argv[1] : "/dev/mem");
+		notmachine(file, image ? image : "/dev/mem");
 	if (f == F_AUTO) {
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV
@@ -186,9 +186,8 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	fresh6 = false; // a dump of a new image would be nothing but a mistyped name
-	init6();
-	hold6(); // the whole range is one conversation with the memory interface
+	init6(image, false); // a dump of a new image would be nothing but a mistyped name
+	hold6();             // the whole range is one conversation with the memory interface
 	get6(from, to, m);
 	release6();
 	deinit6();

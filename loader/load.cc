@@ -92,10 +92,6 @@ int main(int argc, char *argv[])
 	if (!args || list + check + !verify > 1 || (npos == 2 && pos[0][0] == '-'))
 		usage(); // -n, --check and --no-verify exclude each other
 	const char *file = pos[npos - 1], *image = npos == 2 ? pos[0] : nullptr;
-	if (image) {
-		char *im[] = {argv[0], const_cast<char *>(image)};
-		opts6(2, im);
-	}
 	if (pk != P_AUTO && f != F_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
 
@@ -125,8 +121,7 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	fresh6 = !check; // nothing to compare with in an image that is not there
-	init6();
+	init6(image, !check); // nothing to compare with in an image that is not there
 	diff d[NSHOW];
 	uint32_t k = 0;
 	hold6(); // the whole transfer is one conversation with the memory interface

@@ -49,11 +49,11 @@ int lead(int argc, char *argv[])
 {
 	begin(argc, argv);
 	if (!*lead6)
-		return 1 + opts6(1, argv);
+		return 1;
 	// The simulation's image comes first; an option there means it was left out.
 	if (argc < 2 || argv[1][0] == '-')
 		usage();
-	return 1 + opts6(2, argv);
+	return 2;
 }
 
 int pick(const char *opt, const char *v, const char *const *names, const char *all)

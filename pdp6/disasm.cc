@@ -3,7 +3,6 @@
 
 #include "pdp6/pdp6.h"
 
-
 // Names of operations 000-677; the undefined ones are UUOnn and XXnnn.
 // clang-format off
 constexpr std::array<const char *, 0700> mnemonics = {
@@ -73,41 +72,26 @@ constexpr std::array<const char *, 8> iomnemonics = {
 
 static char s[100]; // the text of the last word, overwritten by every call
 
-// Append v in octal without leading zeros; stdio's formatting would cost more than the
-// terminal write of a whole word.
-static char *putoct(char *p, word v)
-{
-	char d[22];
-	int n = 0;
-	do {
-		d[n++] = char('0' + (v & 07));
-		v >>= 3;
-	} while (v);
-	while (n)
-		*p++ = d[--n];
-	return p;
-}
-
 const char *disasm(word w)
 {
 	char *p = s;
 	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
 	if (op == 0) {
-		*putoct(p, w) = 0;
+		numtext(p, w, 8);
 		return s;
 	}
 	bool io = (op & OP_IO) == OP_IO;
 	for (const char *m = io ? iomnemonics[w >> INST_V_IOP & INST_M_IOP] : mnemonics[op]; *m;)
 		*p++ = *m++;
 	*p++ = ' ';
-	p = putoct(p, io ? w >> INST_V_DEV & INST_M_DEV : w >> INST_V_AC & INST_M_AC);
+	p = numtext(p, io ? w >> INST_V_DEV & INST_M_DEV : w >> INST_V_AC & INST_M_AC, 8);
 	*p++ = ',';
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
-	p = putoct(p, w & INST_M_Y);
+	p = numtext(p, w & INST_M_Y, 8);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
-		p = putoct(p, x);
+		p = numtext(p, x, 8);
 		*p++ = ')';
 	}
 	*p = 0;

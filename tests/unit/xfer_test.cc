@@ -16,7 +16,7 @@ using accs = std::vector<acc>;
 struct xfer : testing::Test {
 	void SetUp() override
 	{
-		init6();
+		init6(nullptr, false);
 		clear6();
 		nblk = nfw = 0;
 	}
