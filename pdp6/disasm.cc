@@ -3,7 +3,6 @@
 
 #include "pdp6/pdp6.h"
 
-
 // Names of operations 000-677; the undefined ones are UUOnn and XXnnn.
 // clang-format off
 constexpr std::array<const char *, 0700> mnemonics = {
@@ -73,29 +72,25 @@ constexpr std::array<const char *, 8> iomnemonics = {
 
 static char s[100]; // the text of the last word, overwritten by every call
 
-// Append v in octal without leading zeros; stdio's formatting would cost more than the
-// terminal write of a whole word.
-static char *putoct(char *p, word v)
+// stdio's formatting would cost more than the terminal write of a whole word.
+char *putoct(char *p, word v, int d)
 {
-	char d[22];
+	char b[22];
 	int n = 0;
 	do {
-		d[n++] = char('0' + (v & 07));
+		b[n++] = char('0' + (v & 07));
 		v >>= 3;
-	} while (v);
+	} while (v || n < d);
 	while (n)
-		*p++ = d[--n];
+		*p++ = b[--n];
 	return p;
 }
 
-const char *disasm(word w)
+char *disasm(char *p, word w)
 {
-	char *p = s;
 	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
-	if (op == 0) {
-		*putoct(p, w) = 0;
-		return s;
-	}
+	if (op == 0)
+		return putoct(p, w);
 	bool io = (op & OP_IO) == OP_IO;
 	for (const char *m = io ? iomnemonics[w >> INST_V_IOP & INST_M_IOP] : mnemonics[op]; *m;)
 		*p++ = *m++;
@@ -110,6 +105,11 @@ const char *disasm(word w)
 		p = putoct(p, x);
 		*p++ = ')';
 	}
-	*p = 0;
+	return p;
+}
+
+const char *disasm(word w)
+{
+	*disasm(s, w) = 0;
 	return s;
 }
