@@ -56,6 +56,8 @@ struct out {
 
 // Writing the encoded file: w appended packed as how; false when o is full.
 bool put(out *o, word w, int how);
+// The k words at w appended packed as how; false, and nothing written, when they do not fit.
+bool putn(out *o, const word *w, size_t k, int how);
 // Every block as chunks of at most BLKMAX words under an IOWD -n,,a-1, each chunk followed by
 // its checksum (the header and the words summed) when sum: false when o is full.
 bool iowds(const program *p, out *o, int how, bool sum);

@@ -53,6 +53,7 @@ const char *fmtname(const program *p);
 
 // Make p's blocks of the words m[0..to-from], which hold core from..to: the runs of non-zero
 // words, or (all) one run over the whole range, split where a header cannot count further.
+// m may be p's own words: they move down over the zeros.
 void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all);
 
 // Encode p's blocks and words as format f (F_SAV, F_RIM: RIM10B with its loader, F_TEXT) in

@@ -214,38 +214,48 @@ bool rrest()
 
 // Writing.
 
-bool put(out *o, word w, int how)
+bool putn(out *o, const word *w, size_t k, int how)
 {
 	size_t len = how == W_DATA8 ? 8 : how == W_FRAMES ? 6 : 5;
-	if (o->max - o->n < len)
+	if ((o->max - o->n) / len < k)
 		return false;
 	unsigned char *b = o->b + o->n;
-	o->n += len;
+	o->n += len * k;
+	// One loop a packing: the switch stays out of the words.
+	const word *e = w + k;
 	switch (how) {
 	case W_CORE:
-		b[0] = (unsigned char)(w >> 28);
-		b[1] = (unsigned char)(w >> 20);
-		b[2] = (unsigned char)(w >> 12);
-		b[3] = (unsigned char)(w >> 4);
-		b[4] = w & 017;
+		for (; w < e; w++, b += 5) {
+			b[0] = (unsigned char)(*w >> 28);
+			b[1] = (unsigned char)(*w >> 20);
+			b[2] = (unsigned char)(*w >> 12);
+			b[3] = (unsigned char)(*w >> 4);
+			b[4] = *w & 017;
+		}
 		break;
 	case W_ANSI:
-		b[0] = w >> 29 & 0177;
-		b[1] = w >> 22 & 0177;
-		b[2] = w >> 15 & 0177;
-		b[3] = w >> 8 & 0177;
-		b[4] = (unsigned char)((w >> 1 & 0177) | (w & 1) << 7);
+		for (; w < e; w++, b += 5) {
+			b[0] = *w >> 29 & 0177;
+			b[1] = *w >> 22 & 0177;
+			b[2] = *w >> 15 & 0177;
+			b[3] = *w >> 8 & 0177;
+			b[4] = (unsigned char)((*w >> 1 & 0177) | (*w & 1) << 7);
+		}
 		break;
 	case W_DATA8:
-		for (int i = 0; i < 8; i++)
-			b[i] = (unsigned char)(w >> 8 * i);
+		for (; w < e; w++, b += 8)
+			for (int i = 0; i < 8; i++)
+				b[i] = (unsigned char)(*w >> 8 * i);
 		break;
 	default:
-		for (int i = 0; i < 6; i++)
-			b[i] = (unsigned char)(FR_DATA | (w >> (30 - 6 * i) & FR_M_BITS));
+		for (; w < e; w++, b += 6)
+			for (int i = 0; i < 6; i++)
+				b[i] = (unsigned char)(FR_DATA | (*w >> (30 - 6 * i) & FR_M_BITS));
 	}
 	return true;
 }
+
+bool put(out *o, word w, int how) { return putn(o, &w, 1, how); }
 
 bool iowds(const program *p, out *o, int how, bool sum)
 {
@@ -253,15 +263,15 @@ bool iowds(const program *p, out *o, int how, bool sum)
 		for (uint32_t k = 0; k < p->blk[b].n; k += BLKMAX) {
 			uint32_t a = p->blk[b].a + k,
 			         c = p->blk[b].n - k < BLKMAX ? p->blk[b].n - k : BLKMAX;
+			const word *w = p->w + p->blk[b].i + k;
 			word s = word(01000000 - c) << HALF_V | ((a - 1) & HALF_M);
-			if (!put(o, s, how))
+			if (!put(o, s, how) || !putn(o, w, c, how))
 				return false;
-			for (const word *w = p->w + p->blk[b].i + k, *e = w + c; w < e; w++) {
-				if (!put(o, *w, how))
-					return false;
+			if (!sum)
+				continue;
+			for (const word *e = w + c; w < e; w++)
 				s = (s + *w) & WORD_M;
-			}
-			if (sum && !put(o, s, how))
+			if (!put(o, s, how))
 				return false;
 		}
 	return true;
