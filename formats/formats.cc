@@ -82,7 +82,8 @@ void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 		while (e < len && e - k < BLKMAX && (all || m[e] != 0))
 			e++;
 		p->blk[p->nblk++] = {from + k, e - k, p->nw};
-		memmove(p->w + p->nw, m + k, (e - k) * sizeof(word));
+		if (m + k != p->w + p->nw) // in place, a run with no zeros before it stays
+			memmove(p->w + p->nw, m + k, (e - k) * sizeof(word));
 		p->nw += e - k;
 		k = e;
 	}

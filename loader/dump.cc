@@ -13,7 +13,8 @@
 #include "args/octal.h"
 #include "loader/xfer.h"
 
-static program pg;                // the range, as examined, and its blocks
+static program pg;                // the range's blocks
+static word *const m = pg.w;      // the range as examined, made into its blocks in place
 static unsigned char ob[MAXFILE]; // the file written from them
 static size_t nob;                // its length
 
@@ -191,10 +192,10 @@ int main(int argc, char *argv[])
 	fresh6 = false; // a dump of a new image would be nothing but a mistyped name
 	init6();
 	hold6(); // the whole range is one conversation with the memory interface
-	get6(from, to, pg.w);
+	get6(from, to, m);
 	release6();
 	deinit6();
-	runs(&pg, pg.w, from, to, all);
+	runs(&pg, m, from, to, all);
 	if (!pg.nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");
 	// The machine reads a RIM10B tape in with a loader in 1-16 and its pointer in 17: a block
