@@ -13,10 +13,10 @@
 #include "args/octal.h"
 #include "loader/xfer.h"
 
-static program pg;                // the range's blocks
-static word *const m = pg.w;      // the range as examined, made into its blocks in place
-static unsigned char ob[MAXFILE]; // the file written from them
-static size_t nob;                // its length
+alignas(HUGEPG) static program pg; // the range's blocks
+static word *const m = pg.w;       // the range as examined, made into its blocks in place
+alignas(HUGEPG) static unsigned char ob[MAXFILE]; // the file written from them
+static size_t nob;                                // its length
 
 const char *prog = "con6-dump";
 const char *synopsis = "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] FROM TO FILE";
@@ -170,6 +170,10 @@ int main(int argc, char *argv[])
 		die(pos[1], "TO is an octal address, 0-777777");
 	if (to < from)
 		die(pos[1], "TO lies below FROM");
+	if ((to - from + 1) * sizeof(word) >= BIG) { // its words, and about as many bytes of file
+		huge(&pg, sizeof pg);
+		huge(ob, sizeof ob);
+	}
 	const char *file = pos[2];
 	bool out = !strcmp(file, "-");
 	if (!out)

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "loader/xfer.h"
 
-static unsigned char fin[MAXFILE + 1]; // the file, one byte more to see that it is too long
-static program pg;                     // what it holds
+// The file, one byte more to see that it is too long, and what it holds.
+alignas(HUGEPG) static unsigned char fin[MAXFILE + 1];
+alignas(HUGEPG) static program pg;
 
 const char *prog = "con6-load";
 const char *synopsis =
@@ -23,6 +25,9 @@ static size_t slurp(const char *path)
 	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
 	if (fd < 0)
 		die(path, strerror(errno));
+	struct stat st;
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(BIG))
+		huge(fin, sizeof fin);
 	size_t n = 0;
 	for (;;) {
 		ssize_t k = read(fd, fin + n, sizeof fin - n);
@@ -102,6 +107,8 @@ int main(int argc, char *argv[])
 
 	// Nothing reaches the machine before the whole file is known to be sound.
 	size_t n = slurp(file);
+	if (n >= BIG)
+		huge(&pg, sizeof pg);
 	char why[240];
 	if (decode(&pg, fin, n, f, pk, extof(file)) < 0) {
 		if (pg.errat < 0)

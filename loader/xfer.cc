@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 [[noreturn]] void usage()
@@ -94,4 +95,9 @@ int summary(char *s, size_t n, const char *file, const program *p)
 	if (p->start != NOSTART)
 		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)p->start);
 	return k;
+}
+
+void huge(void *a, size_t n)
+{
+	(void)madvise(a, n, MADV_HUGEPAGE); // only advice: refused, the small pages serve
 }

@@ -58,3 +58,10 @@ uint32_t cmp6(const program *p, diff *d);
 uint32_t distinct(const program *p);
 // Examine from..to into m.
 void get6(uint32_t from, uint32_t to, word *m);
+
+// A large static array of n bytes a large transfer fills: aligned to a huge page and advised to
+// take them, one fault for 2 MiB instead of 512. Only for a transfer of BIG bytes or more: a huge
+// page costs its 2 MiB of zeros however little of it is used.
+constexpr size_t HUGEPG = 2u << 20;
+constexpr size_t BIG = 1u << 18;
+void huge(void *a, size_t n);
