@@ -77,10 +77,9 @@ int erim(program *p, out *o, int64_t start)
 {
 	if (start > int64_t(HALF_M))
 		return fail(p, -1, "start address %llo past 777777", (long long)start);
-	bool ok = put(o, RIM10B, W_FRAMES);
-	for (word w : loader)
-		ok = ok && put(o, w, W_FRAMES);
-	ok = ok && iowds(p, o, W_FRAMES, true);
-	ok = ok && put(o, start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start), W_FRAMES);
-	return ok ? 0 : full(p, o);
+	word end = start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start);
+	if (!put(o, RIM10B, W_FRAMES) || !putn(o, loader.data(), loader.size(), W_FRAMES) ||
+	    !iowds(p, o, W_FRAMES, true) || !put(o, end, W_FRAMES))
+		return full(p, o);
+	return 0;
 }
