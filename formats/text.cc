@@ -108,6 +108,16 @@ int dtext(program *p, const unsigned char *b, size_t n)
 	return 0;
 }
 
+// w in octal, twelve digits, zeros before.
+static char *word12(char *q, word w)
+{
+	char d[24];
+	size_t k = size_t(numtext(d, w, 8) - d);
+	memset(q, '0', 12 - k);
+	memcpy(q + 12 - k, d, k);
+	return q + 12;
+}
+
 int etext(program *p, out *o, int64_t start)
 {
 	constexpr size_t LINE = 160; // room for the longest line
@@ -117,14 +127,16 @@ int etext(program *p, out *o, int64_t start)
 			if (o->max - o->n < LINE)
 				return full(p, o);
 			word w = p->w[p->blk[b].i + k];
-			q = putoct(q, p->blk[b].a + k, 1);
+			q = numtext(q, p->blk[b].a + k, 8);
 			*q++ = '/';
 			*q++ = ' ';
-			q = putoct(q, w, 12);
+			q = word12(q, w);
 			// Operation 0 types as the number itself: no comment then.
 			if (op(w)) {
 				memcpy(q, " ; ", 3);
-				q = disasm(q + 3, w);
+				q += 3;
+				for (const char *d = disasm(w); *d;)
+					*q++ = *d++;
 			}
 			*q++ = '\n';
 			o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
@@ -135,7 +147,7 @@ int etext(program *p, out *o, int64_t start)
 		if (o->max - o->n < LINE)
 			return full(p, o);
 		memcpy(q, "start ", 6);
-		q = putoct(q + 6, word(start), 1);
+		q = numtext(q + 6, word(start), 8);
 		*q++ = '\n';
 		o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
 	}

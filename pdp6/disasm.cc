@@ -72,44 +72,28 @@ constexpr std::array<const char *, 8> iomnemonics = {
 
 static char s[100]; // the text of the last word, overwritten by every call
 
-// stdio's formatting would cost more than the terminal write of a whole word.
-char *putoct(char *p, word v, int d)
+const char *disasm(word w)
 {
-	char b[22];
-	int n = 0;
-	do {
-		b[n++] = char('0' + (v & 07));
-		v >>= 3;
-	} while (v || n < d);
-	while (n)
-		*p++ = b[--n];
-	return p;
-}
-
-char *disasm(char *p, word w)
-{
+	char *p = s;
 	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
-	if (op == 0)
-		return putoct(p, w);
+	if (op == 0) {
+		numtext(p, w, 8);
+		return s;
+	}
 	bool io = (op & OP_IO) == OP_IO;
 	for (const char *m = io ? iomnemonics[w >> INST_V_IOP & INST_M_IOP] : mnemonics[op]; *m;)
 		*p++ = *m++;
 	*p++ = ' ';
-	p = putoct(p, io ? w >> INST_V_DEV & INST_M_DEV : w >> INST_V_AC & INST_M_AC);
+	p = numtext(p, io ? w >> INST_V_DEV & INST_M_DEV : w >> INST_V_AC & INST_M_AC, 8);
 	*p++ = ',';
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
-	p = putoct(p, w & INST_M_Y);
+	p = numtext(p, w & INST_M_Y, 8);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
-		p = putoct(p, x);
+		p = numtext(p, x, 8);
 		*p++ = ')';
 	}
-	return p;
-}
-
-const char *disasm(word w)
-{
-	*disasm(s, w) = 0;
+	*p = 0;
 	return s;
 }

@@ -1,9 +1,14 @@
-// The word's notations, pure: an instruction and a RADIX-50 symbol as text.
+// The word's notations, pure: an instruction, a number and text in a word, as text.
 #pragma once
 
 #include "pdp6/word.h"
 
-int unrad50(word w, char *out);           // fills out[0..6], returns the code bits as typed
-const char *disasm(word w);               // the word as an instruction, in a static buffer
-char *disasm(char *p, word w);            // the same appended at p (room for 40): the end
-char *putoct(char *p, word v, int d = 1); // v in octal, at least d digits, appended: the end
+int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
+const char *disasm(word w);     // the word as an instruction, in a static buffer
+
+// Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
+// up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.
+char *numtext(char *p, word v, int radix);   // v in the radix, without leading zeros
+char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls as ^X
+char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
+char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix
