@@ -170,10 +170,6 @@ int main(int argc, char *argv[])
 		die(pos[1], "TO is an octal address, 0-777777");
 	if (to < from)
 		die(pos[1], "TO lies below FROM");
-	if ((to - from + 1) * sizeof(word) >= BIG) { // its words, and about as many bytes of file
-		huge(&pg, sizeof pg);
-		huge(ob, sizeof ob);
-	}
 	const char *file = pos[2];
 	bool out = !strcmp(file, "-");
 	if (!out)
@@ -187,6 +183,10 @@ int main(int argc, char *argv[])
 		if (f == F_AUTO)
 			die(file,
 			    "no format: name it with -f sav|rim|text or a .sav, .rim or .txt name");
+	}
+	if ((to - from + 1) * sizeof(word) >= BIG) { // its words, and about as many bytes of file
+		huge(&pg, sizeof pg);
+		huge(ob, sizeof ob);
 	}
 	if (pk != P_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
