@@ -348,6 +348,10 @@ static void transfers(const std::string &sim, int runs)
 	for (size_t k = 0; k < NFMT; k++) {
 		const fmt &f = fmts[k];
 		std::string file = dir + "/" + f.file, small = dir + "/small" + f.file;
+		// Each dump makes its file anew, as in the timed runs: over an old one it makes
+		// more calls.
+		unlink(file.c_str());
+		unlink(small.c_str());
 		long dc = calls(dumpv(f, "777777", file)), ds = calls(dumpv(f, "777", small));
 		unlink(to.c_str());
 		long lc = calls({load, to, file});
