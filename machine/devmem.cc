@@ -131,7 +131,7 @@ void buserr6()
 	constexpr char msg[] =
 	        "ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): "
 	        "check that the FPGA holds the machine's design and that the "
-	        "HPS-to-FPGA bridges are enabled\n";
+	        "lightweight HPS-to-FPGA bridge is enabled\n";
 	(void)!write(2, msg, sizeof msg - 1);
 	_exit(1);
 }

@@ -315,8 +315,8 @@ TEST_F(board, BusErrorIsAMessage)
 	ptyresult r = con6("1/5\r\032");
 	EXPECT_EQ(show(r.out), show("1/\r\n\r")); // the message on a line of its own
 	EXPECT_EQ(r.err, "ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): "
-	                 "check that the FPGA holds the machine's design and that the HPS-to-FPGA "
-	                 "bridges are enabled\n");
+	                 "check that the FPGA holds the machine's design and that the lightweight "
+	                 "HPS-to-FPGA bridge is enabled\n");
 	EXPECT_EQ(status(r.status), "exited with 1") << r.why;
 	EXPECT_FALSE(r.hung);
 	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);

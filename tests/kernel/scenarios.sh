@@ -20,7 +20,7 @@ SW=0xFF210080
 # A bus error: the machine's message, exit status 1, the terminal restored.
 BUSERR_RC=1
 BUSERR_OUT='1234/\r\n\r'
-BUSERR_ERR="ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): check that the FPGA holds the machine's design and that the HPS-to-FPGA bridges are enabled"
+BUSERR_ERR="ERROR: /dev/mem: nothing answers behind the FPGA bridge (bus error): check that the FPGA holds the machine's design and that the lightweight HPS-to-FPGA bridge is enabled"
 BUSERR_TTY=restored
 
 run() {
