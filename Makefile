@@ -64,7 +64,7 @@ lint: deb lintdeps
 # The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer.
 $(ASAN)/con6-sim: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN)" \
-		-DCON6_KERNEL=OFF >/dev/null
+		-DCON6_KERNEL=OFF -DCON6_IPO=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 # The fuzz target: clang's libFuzzer with the same sanitizers. make fuzz FUZZTIME=seconds
