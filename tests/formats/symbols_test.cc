@@ -115,10 +115,30 @@ TEST(symbols, LookupsOnMagdmp)
 			EXPECT_STREQ(out, c.typed);
 		}
 	}
-	// CAMN W,0(A) at LOOKL: the AC and index fields exactly; 0 has none.
-	word w = 0316541000000;
-	EXPECT_STREQ(symval(&st, w >> 23 & 017), "W");
-	EXPECT_STREQ(symval(&st, w >> 18 & 017), "A");
+	// The words the program holds there (issue's and listing's examples): CAMN W,0(A) at
+	// LOOKL, MOVEI P,SKPL+4 at 777230, HRROI A,U at 777346, AOBJN B,DMP6 at DMP6+11.
+	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << ferr;
+	load();
+	struct {
+		uint32_t a;
+		const char *ac, *addr, *x;
+	} ins[] = {{0777301, "W", nullptr, "A"},
+	           {0777230, "P", "SKPL+4", nullptr},
+	           {0777346, "A", "U", nullptr},
+	           {0777561, "B", "DMP6", nullptr}};
+	for (auto &c : ins) {
+		SCOPED_TRACE(c.a);
+		word w = loaded[c.a];
+		char out[16] = "";
+		EXPECT_STREQ(symval(&st, w >> 23 & 017), c.ac);
+		EXPECT_EQ(symaddr(&st, uint32_t(w & 0777777), out), c.addr != nullptr);
+		if (c.addr) {
+			EXPECT_STREQ(out, c.addr);
+		}
+		if (c.x) {
+			EXPECT_STREQ(symval(&st, w >> 18 & 017), c.x);
+		}
+	}
 	EXPECT_EQ(symval(&st, 0), nullptr);
 	EXPECT_EQ(symval(&st, 0777776), nullptr);
 	// Names typed: lower case as upper, six characters count, half-killed ones too.
