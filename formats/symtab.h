@@ -1,0 +1,62 @@
+// A program's symbol table held in a struct the caller owns, and the lookups DDT's rules make of
+// it: an address as NAME or NAME+k, a field as an exact name, a typed name as its value.
+#pragma once
+
+#include <cstdint>
+
+typedef uint64_t word; // a 36-bit PDP-6 word in the low 36 bits
+
+constexpr uint32_t SYMMAX = 0200000; // entries one table holds (65536.), beyond the largest real
+constexpr uint32_t GRPMAX = 010000;  // groups (programs and blocks) one table holds
+constexpr int SYMLEN = 6;            // characters of a name that count
+
+// The flag code: bits 0-5 of an entry's first word read as one 6-bit number.
+constexpr int SY_HKL = 040; // half-killed: for input only
+constexpr int SY_KIL = 020; // killed: for nothing
+constexpr int SY_LCL = 010; // local
+constexpr int SY_GBL = 004; // global (local and global both: a DEC block name)
+
+struct sym {
+	char name[SYMLEN + 1]; // upper case, no blanks
+	uint8_t code;          // the flag code, 00-74
+	uint32_t grp;          // the group it sits in, from 0
+	word value;            // the whole 36-bit value
+};
+
+struct symgrp {
+	char name[SYMLEN + 1]; // the program or block
+	uint32_t level;        // ITS: 0 GLOBAL, 1 a program, 2 and up blocks; DEC: a block's level
+};
+
+struct symtab {
+	sym e[SYMMAX];          // the symbols, in table order (group headers not among them)
+	uint32_t n;             // how many
+	symgrp g[GRPMAX];       // the groups, in table order
+	uint32_t ng;            // how many
+	uint32_t byval[SYMMAX]; // the typeout candidates, by value, then search order
+	uint32_t nval;
+	uint32_t byname[SYMMAX]; // the input candidates, by name, then search order
+	uint32_t nname;
+	uint32_t lo;   // the lowest symbol value NAME+k is typed from (60)
+	uint32_t ofs;  // k stays below this (100)
+	char why[160]; // why a table was refused
+};
+
+// Empty t, with the usual limits 60 and 100.
+void symclear(symtab *t);
+// A new group; false when t has no room for one more.
+bool symgroup(symtab *t, const char *name, uint32_t level);
+// A symbol in the last group (a group is made when there is none); false when t is full.
+// name: up to SYMLEN characters of squoze's set, upper case.
+bool symadd(symtab *t, const char *name, int code, word value);
+// Sort the lookups once the table is read.
+void symsort(symtab *t);
+
+// An address v (0 to 777777) as "NAME" or "NAME+k" into out (16 bytes at least); false
+// when it types as a number (0 does, and so does v with no symbol near enough below it).
+bool symaddr(const symtab *t, uint32_t v, char *out);
+// The name of the symbol whose value is exactly v (an AC or index field), or null.
+const char *symval(const symtab *t, word v);
+// The value of the name s[0..len-1] (the first SYMLEN characters count, lower case as upper);
+// false when no symbol has it.
+bool symname(const symtab *t, const char *s, uint32_t len, word *v);
