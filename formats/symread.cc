@@ -117,7 +117,7 @@ int symits(symtab *t, const word *w, size_t n)
 		// A header: the name, then -len,,level with len counting its own 2 words.
 		word h = w[i + 1];
 		size_t len = 01000000 - lh(h);
-		if (code(w[i]) != 0 || !(h & W_SIGN) || len < 2 || len % 2 || len > n - i)
+		if (code(w[i]) != 0 || !(h & SIGN_M) || len < 2 || len % 2 || len > n - i)
 			return why(t, "entry %zo: %s %s is no group header that fits the table",
 			           i / 2, halves(w[i]), halves(h));
 		if (!unsquoze(w[i], nm))
@@ -177,7 +177,7 @@ static int symsav(symtab *t)
 	if (!have || p == 0)
 		return why(t, "no symbol table (word 116 holds none)");
 	uint32_t c = count(p), a = uint32_t(rh(p));
-	if (!(p & W_SIGN) || uint64_t(a) + c > CORE_N)
+	if (!(p & SIGN_M) || uint64_t(a) + c > CORE_N)
 		return why(t, "word 116 holds %s, no pointer to a table in core", halves(p));
 	memset(tin, 0, c * sizeof tin[0]);
 	for (uint32_t b = 0; b < nblk; b++) // a later block over a word wins, as it loads
@@ -241,7 +241,7 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
 		int nd = 0;
 		for (; s < e && *s >= '0' && *s <= '7'; s++, nd++)
 			v = v << 3 | word(*s - '0');
-		if (!nd || s != e || nd > 12 || v > W_M)
+		if (!nd || s != e || nd > 12 || v > WORD_M)
 			return why(t, "line %u: the value is not an octal number of 36 bits", line);
 		char b[SYMLEN + 1];
 		size_t m = nl < SYMLEN ? nl : SYMLEN;

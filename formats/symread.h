@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "formats/symtab.h"
+#include "pdp6/symtab.h"
 
 // The squoze (RADIX-50) name in w's bits 4-35 into out (7 bytes), blanks at either end stripped
 // (ITS left-justifies names, DEC right-justifies them); false when the bits are no name (past

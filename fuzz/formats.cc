@@ -46,7 +46,7 @@ static void symbols(const unsigned char *p, size_t n)
 		check(stab.e[stab.byval[k - 1]].value <= stab.e[stab.byval[k]].value);
 	for (uint32_t i = 0; i < stab.n; i++) {
 		const sym &e = stab.e[i];
-		check(e.grp < stab.ng && strlen(e.name) <= SYMLEN && e.value <= W_M);
+		check(e.grp < stab.ng && strlen(e.name) <= SYMLEN && e.value <= WORD_M);
 		for (const char *c = e.name; *c; c++)
 			check(strchr("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.$%", *c) != nullptr);
 	}

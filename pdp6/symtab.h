@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-typedef uint64_t word; // a 36-bit PDP-6 word in the low 36 bits
+#include "pdp6/word.h"
 
 constexpr uint32_t SYMMAX = 0200000; // entries one table holds (65536.), beyond the largest real
 constexpr uint32_t GRPMAX = 010000;  // groups (programs and blocks) one table holds

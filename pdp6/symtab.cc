@@ -2,7 +2,7 @@
 // order (the first group, then the globals of the others, then their locals, each in table
 // order; the first found wins a tie), offsets NAME+k from a symbol of at least 60 and k below
 // 100.
-#include "formats/symtab.h"
+#include "pdp6/symtab.h"
 
 #include <cstring>
 
