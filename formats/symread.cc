@@ -1,5 +1,5 @@
-// Symbol tables read from files: the entries' squoze names, the ITS, flat and DEC layouts, and
-// which file holds which.
+// Symbol tables read from files: the ITS, flat and DEC layouts of their entries, and which
+// file holds which.
 #include "formats/symread.h"
 
 #include <cctype>
@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "formats/fmt.h"
+#include "pdp6/pdp6.h"
 
-constexpr word SQ_M = 037777777777;   // bits 4-35: the name
-constexpr word SQ_TOP = 036411000000; // 50^6: names lie below it
-constexpr word JBSYM = 0116;          // a SAV file's pointer to its table
-constexpr int CODE_M = 074;           // the flag code's bits, in (word >> 30)
-constexpr int CODE_DECBLK = 014;      // local and global both: a DEC block name
+constexpr word SQ_M = 037777777777; // bits 4-35: the name
+constexpr word JBSYM = 0116;        // a SAV file's pointer to its table
+constexpr int CODE_M = 074;         // the flag code's bits, in (word >> 30)
+constexpr int CODE_DECBLK = 014;    // local and global both: a DEC block name
 
 static word tw[BLKMAX];  // a SAV file's table, copied out of its blocks
 static bool tin[BLKMAX]; // which of its words the blocks hold
@@ -30,55 +30,6 @@ static int why(symtab *t, const char *fmt, ...)
 }
 
 static int code(word w) { return int(w >> 30) & CODE_M; }
-
-// One squoze digit as its character: 0 blank, 1-12 digits, 13-44 letters, then . $ %.
-static char sqchr(int d)
-{
-	return d == 0     ? ' '
-	       : d <= 012 ? char('0' + d - 1)
-	       : d <= 044 ? char('A' + d - 013)
-	                  : ".$%"[d - 045];
-}
-
-bool unsquoze(word w, char *out)
-{
-	if ((w & SQ_M) >= SQ_TOP)
-		return false;
-	char b[SYMLEN];
-	w &= SQ_M;
-	for (int k = SYMLEN; k-- > 0; w /= 050)
-		b[k] = sqchr(int(w % 050));
-	int s = 0, e = SYMLEN;
-	while (s < e && b[s] == ' ')
-		s++;
-	while (e > s && b[e - 1] == ' ')
-		e--;
-	for (int k = s; k < e; k++)
-		if (b[k] == ' ')
-			return false;
-	memcpy(out, b + s, size_t(e - s));
-	out[e - s] = 0;
-	return true;
-}
-
-word squoze(const char *s)
-{
-	word v = 0;
-	int k = 0;
-	for (; k < SYMLEN && s[k]; k++) {
-		int c = toupper((unsigned char)s[k]), d = 0;
-		if (c >= '0' && c <= '9')
-			d = c - '0' + 1;
-		else if (c >= 'A' && c <= 'Z')
-			d = c - 'A' + 013;
-		else if (const char *q = c ? strchr(".$%", c) : nullptr)
-			d = int(q - ".$%") + 045;
-		v = v * 050 + word(d);
-	}
-	for (; k < SYMLEN; k++)
-		v *= 050;
-	return v;
-}
 
 // The entry at w[i], w[i+1] added to t.
 static int entry(symtab *t, const word *w, size_t i)

@@ -6,14 +6,6 @@
 
 #include "pdp6/symtab.h"
 
-// The squoze (RADIX-50) name in w's bits 4-35 into out (7 bytes), blanks at either end stripped
-// (ITS left-justifies names, DEC right-justifies them); false when the bits are no name (past
-// 50^6, or a blank between characters).
-bool unsquoze(word w, char *out);
-// Up to six characters of name in squoze, left-justified as ITS writes them (a character outside
-// the set counts as a blank).
-word squoze(const char *name);
-
 // Read the n bytes at p into t (cleared first) and sort it. 0, or -1 with t->why saying what is
 // wrong ("byte N: ..." or "line N: ..." where a place is known): a file that carries no table, a
 // checksum, a pointer outside the saved core, an entry cut short, a name that is not squoze.
