@@ -4,6 +4,7 @@
 // 100.
 #include "pdp6/symtab.h"
 
+#include <cstdio>
 #include <cstring>
 
 constexpr word HALF = 0777777;
@@ -187,4 +188,29 @@ bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 		return false;
 	*v = t->e[t->byname[a]].value;
 	return true;
+}
+
+const char *symloc(const symtab *t, word a)
+{
+	static char s[24]; // the name, overwritten by every call
+	return t && a <= HALF && symaddr(t, uint32_t(a), s) ? s : nullptr;
+}
+
+bool symlist(const symtab *t, uint32_t *g, uint32_t *i, char *out, size_t n)
+{
+	for (;;) {
+		if (*i < t->n && t->e[*i].grp < *g) {
+			const sym &e = t->e[(*i)++];
+			snprintf(out, n, "%s %02o %012llo", e.name, e.code,
+			         (unsigned long long)e.value);
+			return true;
+		}
+		if (*g == t->ng)
+			return false;
+		const symgrp &h = t->g[(*g)++];
+		if (h.name[0]) {
+			snprintf(out, n, "group %s %o", h.name, h.level);
+			return true;
+		}
+	}
 }

@@ -1,7 +1,9 @@
 // A program's symbol table held in a struct the caller owns, and the lookups DDT's rules make of
-// it: an address as NAME or NAME+k, a field as an exact name, a typed name as its value.
+// it: an address as NAME or NAME+k, a field as an exact name, a typed name as its value, an
+// instruction in those names, and the table listed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pdp6/word.h"
@@ -60,3 +62,21 @@ const char *symval(const symtab *t, word v);
 // The value of the name s[0..len-1] (the first SYMLEN characters count, lower case as upper);
 // false when no symbol has it.
 bool symname(const symtab *t, const char *s, uint32_t len, word *v);
+
+// A location typed before "/" (a core address, 0-777777) as NAME or NAME+k, in a static buffer;
+// null when t is null or it types as a number, as without a table.
+const char *symloc(const symtab *t, word a);
+
+// The word as an instruction with t's names (pdp6/disasm.cc), in disasm's static buffer: the AC
+// field when not 0 and the index field as the name of exactly that value, the address by
+// symaddr's rule (a shift's count stays a number), an I/O device as a number, an operation 0
+// word with left half 0 as an address. With t null or empty, exactly disasm(w).
+const char *disasm(word w, const symtab *t);
+
+// How many symbols the table carries: every entry, killed ones and block names too.
+inline uint32_t symcount(const symtab *t) { return t->n; }
+// The table listed in table order, one line into out (n bytes) a call: "group NAME LEVEL" before
+// a group's symbols (none for a group without a name, as a text table's), then "NAME CODE
+// VALUE" a symbol, the code in two octal digits and the value in twelve. Start with *g and *i 0;
+// false once every line is out.
+bool symlist(const symtab *t, uint32_t *g, uint32_t *i, char *out, size_t n);
