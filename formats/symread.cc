@@ -13,7 +13,6 @@
 constexpr word SQ_M = 037777777777; // bits 4-35: the name
 constexpr word JBSYM = 0116;        // a SAV file's pointer to its table
 constexpr int CODE_M = 074;         // the flag code's bits, in (word >> 30)
-constexpr int CODE_DECBLK = 014;    // local and global both: a DEC block name
 
 static word tw[BLKMAX];  // a SAV file's table, copied out of its blocks
 static bool tin[BLKMAX]; // which of its words the blocks hold

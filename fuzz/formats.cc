@@ -1,6 +1,7 @@
 // The fuzz target of the program-file decoders: any bytes, with the format found or forced,
 // refused whole or decoded into blocks within core that load back the same once written; and
-// the same bytes read as a symbol table, refused with a reason or sound and looked up.
+// the same bytes read as a symbol table, refused with a reason or sound, looked up, typed in and
+// listed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ constexpr int NF = 5, NP = 4;
 constexpr const char *exts[] = {nullptr, ".sav", ".rim", ".bin", ".txt", ".SAV"};
 constexpr int NE = sizeof exts / sizeof exts[0];
 
-constexpr uint32_t SMALL = 4096;    // files written again and read back up to this many words
+constexpr uint32_t SMALL = 4096; // files written again and read back up to this many words
 
 static block sblk[MAXBLK]; // the blocks decoded, while they are written and read again
 static word sfw[SMALL];    // their words
@@ -63,6 +64,17 @@ static void symbols(const unsigned char *p, size_t n)
 		if (symaddr(&stab, uint32_t(e.value) + 1 & 0777777, out))
 			check(strlen(out) < sizeof out);
 	}
+	// Instructions typed in the table's names, and the table listed, within their buffers.
+	for (uint32_t i = 0; i < stab.n && i < 64; i++) {
+		word v = stab.e[i].value;
+		check(strlen(disasm(v, &stab)) < 60 &&
+		      strlen(disasm(0200000000000 | rh(v), &stab)) < 60);
+	}
+	char ln[64];
+	uint32_t g = 0, i = 0, lines = 0;
+	while (symlist(&stab, &g, &i, ln, sizeof ln))
+		lines++;
+	check(g == stab.ng && i == stab.n && lines <= stab.ng + stab.n);
 }
 
 // The blocks lie within core and within the words, every word has 36 bits.
