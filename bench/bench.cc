@@ -1,21 +1,14 @@
 // The cost of every key: system calls and time per key of the console on a pseudo-terminal, against
 // the floor of one read per key, one write per byte shown and a lock and unlock around each examine
-// or deposit; and the cost of a full-core load and dump.
-#include <errno.h>
+// or deposit; and the cost of a full-core load and dump, against copying the image.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,20 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "machine/image.h"
+#include "tests/lib/clock.h"
+#include "tests/lib/image.h"
+#include "tests/lib/pty.h"
+#include "tests/lib/rand.h"
+
 constexpr unsigned char ERASE = 0177; // the terminal's erase and kill characters
 constexpr unsigned char KILL = 025;
-constexpr size_t IMG_N = 01000002; // words of the image: core, LED, switches
+constexpr int SLOW = 600000; // ms: the longest any step of a session may take, under strace too
 
-static std::string dir;        // scratch directory
-static int cpus[2] = {-1, -1}; // the driver's processor and the program's, when there are two
-static std::string keys;       // the session
-
-static double now()
-{
-	struct timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+static std::string dir;                   // scratch directory
+static int cpus[2] = {-1, -1};            // the driver's processor and the program's, when two
+static std::string keys;                  // the session
+static std::string strace;                // its path
+static uint64_t rng = 0x9e3779b97f4a7c15; // the session's generator: the same keys every run
 
 static void pin(int cpu)
 {
@@ -65,25 +59,8 @@ static void pick()
 
 [[noreturn]] static void die(const std::string &why)
 {
-	fprintf(stderr, "bench6: %s\n", why.c_str());
+	fprintf(stderr, "ERROR: bench6: %s\n", why.c_str());
 	exit(1);
-}
-
-static uint64_t rng = 0x9e3779b97f4a7c15; // xorshift state: the same session every run
-
-static uint64_t rand64()
-{
-	rng ^= rng << 13;
-	rng ^= rng >> 7;
-	rng ^= rng << 17;
-	return rng;
-}
-
-static std::string octal(uint64_t v)
-{
-	char b[24];
-	snprintf(b, sizeof b, "%llo", (unsigned long long)v);
-	return b;
 }
 
 // What a person does at the console, over and over: open, step, deposit, type out, mistype.
@@ -91,16 +68,16 @@ static std::string session(size_t n)
 {
 	std::string k;
 	while (k.size() < n - 1) {
-		std::string a = octal(rand64() % 010000);
-		std::string v = octal(rand64() & ((uint64_t(1) << (3 + rand64() % 34)) - 1));
-		switch (rand64() % 12) {
+		std::string a = oct(rand64(rng) % 010000);
+		std::string v = oct(rand64(rng) & ((uint64_t(1) << (3 + rand64(rng) % 34)) - 1));
+		switch (rand64(rng) % 12) {
 		case 0:
 		case 1:
 		case 2:
-			k += a + "/[]!\\"[rand64() % 5];
+			k += a + "/[]!\\"[rand64(rng) % 5];
 			break;
 		case 3:
-			k += rand64() % 2 ? v + "\n" : "\n";
+			k += rand64(rng) % 2 ? v + "\n" : "\n";
 			break;
 		case 4:
 			k += "^";
@@ -110,7 +87,7 @@ static std::string session(size_t n)
 			break;
 		case 6:
 		case 7:
-			k += (rand64() % 2 ? v : "") + "=_\"'&"[rand64() % 5];
+			k += (rand64(rng) % 2 ? v : "") + "=_\"'&"[rand64(rng) % 5];
 			break;
 		case 8:
 			k += "\t";
@@ -122,117 +99,56 @@ static std::string session(size_t n)
 			k += v + char(KILL);
 			break;
 		default:
-			k += rand64() % 2 ? "?" : "A/";
+			k += rand64(rng) % 2 ? "?" : "A/";
 		}
 	}
 	k.resize(n - 1);
 	return k + '\032';
 }
 
-// A machine with something in its first 4K words, the same for every run.
-static void image(const std::string &path)
+// A machine with something in its first 4K words and the switches set, the same for every run.
+static void machine(const std::string &path)
 {
-	static uint64_t w[IMG_N];
-	uint64_t s = rng;
-	rng = 0x6d6;
+	image m(IMG_N);
+	uint64_t s = 0x6d6;
 	for (size_t i = 0; i < 010000; i++)
-		w[i] = rand64() & 0777777777777;
-	rng = s;
-	w[IMG_N - 1] = 01234567;
-	FILE *f = fopen(path.c_str(), "wb");
-	if (!f || fwrite(w, sizeof w, 1, f) != 1 || fclose(f) != 0)
+		m[i] = rand64(s) & WORD_M;
+	m[IMG_SW] = 01234567;
+	if (!putimg(path, m))
 		die("cannot write " + path);
 }
 
 struct run {
 	std::string out; // every byte shown
-	double secs;     // from the first key to the end of the output
+	double secs;     // from the first key to the last byte wanted
 	double cpu;      // user and system time of the program, start-up included
-	int status;
+	int status;      // its wait status
 };
 
-// In a child: argv in its place, or exit status 127 where it cannot start.
-[[noreturn]] static void execute(const std::vector<std::string> &argv)
-{
-	std::vector<char *> a;
-	for (auto &x : argv)
-		a.push_back(const_cast<char *>(x.c_str()));
-	a.push_back(nullptr);
-	execvp(a[0], a.data());
-	_exit(127);
-}
-
 // Run argv on a fresh pty in cooked mode, wait for raw mode, type the keys and collect the
-// output until the program has exited and shown want bytes (or, without want, gone quiet).
+// output until the program has exited (and, with want, timed until it has shown want bytes).
 static run onpty(const std::vector<std::string> &argv, size_t want)
 {
-	int m, s;
-	if (openpty(&m, &s, nullptr, nullptr, nullptr) < 0)
-		die("openpty");
-	struct termios t;
-	tcgetattr(s, &t);
-	t.c_iflag = ICRNL | IXON;
-	t.c_oflag = OPOST | ONLCR;
-	t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
-	t.c_cc[VERASE] = ERASE;
-	t.c_cc[VKILL] = KILL;
-	tcsetattr(s, TCSANOW, &t);
-	fcntl(m, F_SETFL, O_NONBLOCK);
-	fcntl(m, F_SETFD, FD_CLOEXEC);
-	fcntl(s, F_SETFD, FD_CLOEXEC);
-	pid_t pid = fork();
-	if (pid == 0) {
-		if (cpus[1] >= 0)
-			pin(cpus[1]);
-		setsid();
-		ioctl(s, TIOCSCTTY, 0);
-		dup2(s, 0);
-		dup2(s, 1);
-		execute(argv);
-	}
-	for (double end = now() + 10;; usleep(20)) {
-		tcgetattr(s, &t);
-		if (!(t.c_lflag & ICANON))
-			break;
-		if (now() > end || waitpid(pid, nullptr, WNOHANG) == pid)
-			die(argv[0] + " never set the terminal raw");
-	}
-	run r{};
-	r.status = -1;
-	size_t sent = 0;
-	char b[65536];
-	double t0 = now(), quiet = 0;
-	for (;;) {
-		struct pollfd p = {m, short(POLLIN | (sent < keys.size() ? POLLOUT : 0)), 0};
-		poll(&p, 1, 2);
-		if (sent < keys.size()) {
-			ssize_t w = write(m, keys.data() + sent, keys.size() - sent);
-			if (w > 0)
-				sent += size_t(w);
-		}
-		ssize_t n;
-		bool got = false;
-		while ((n = read(m, b, sizeof b)) > 0) {
-			r.out.append(b, size_t(n));
-			got = true;
-		}
-		struct rusage ru;
-		if (r.status < 0 && wait4(pid, &r.status, WNOHANG, &ru) != pid)
-			r.status = -1;
-		else if (r.status >= 0 && !r.cpu)
-			r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-			        double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-		if (r.status >= 0) {
-			if (want ? r.out.size() >= want : (!got && quiet && now() > quiet + 0.2))
-				break;
-			if (got || !quiet)
-				quiet = now();
-		}
-	}
-	r.secs = now() - t0;
-	close(m);
-	close(s);
-	return r;
+	ptyopts o;
+	o.argv = argv;
+	o.erase = ERASE;
+	o.kill = KILL;
+	o.pin = cpus[1];
+	o.ms = SLOW;
+	ptyproc p;
+	std::string why;
+	if (!ptystart(p, o, &why))
+		die(why);
+	if (!ptywaitraw(p))
+		die(argv[0] + " never set the terminal raw: " + show(p.ebuf));
+	double t0 = now();
+	if (!ptytype(p, keys) || (want && !ptyreadn(p, want)))
+		die(argv[0] + " did not take every key and show what it should: " + show(p.ebuf));
+	double t1 = now();
+	ptyresult r = ptyfinish(p);
+	if (r.hung)
+		die(argv[0] + " did not end");
+	return {r.out, (t1 - t0) / 1e3, r.cpu / 1e3, r.status};
 }
 
 // One system call of a trace: its name, its first argument and its result.
@@ -311,7 +227,7 @@ static cost count(const std::vector<call> &v)
 
 static run traced(const std::vector<std::string> &argv, const std::string &out, cost *c)
 {
-	std::vector<std::string> a = {"strace", "-qq", "-s", "0", "-o", out};
+	std::vector<std::string> a = {strace, "-qq", "-s", "0", "-o", out};
 	a.insert(a.end(), argv.begin(), argv.end());
 	run r = onpty(a, 0);
 	*c = count(trace(out));
@@ -334,7 +250,19 @@ static double median(std::vector<double> v)
 	return v[v.size() / 2];
 }
 
-// Run argv to its end, standard output to /dev/null: the wall time, or die if it fails.
+// In a child: argv in its place, argv[0] a path, or exit status 127 where it cannot start.
+[[noreturn]] static void execute(const std::vector<std::string> &argv)
+{
+	std::vector<char *> a;
+	for (auto &x : argv)
+		a.push_back(const_cast<char *>(x.c_str()));
+	a.push_back(nullptr);
+	execv(a[0], a.data());
+	_exit(127);
+}
+
+// Run argv to its end, standard output to /dev/null: the wall time in seconds, or die if it
+// fails.
 static double timed(const std::vector<std::string> &argv)
 {
 	double t0 = now();
@@ -348,77 +276,120 @@ static double timed(const std::vector<std::string> &argv)
 	waitpid(pid, &st, 0);
 	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
 		die(argv[0] + " failed");
-	return now() - t0;
+	return (now() - t0) / 1e3;
 }
 
 // Every system call of a run, start-up and exit included.
 static long calls(const std::vector<std::string> &argv)
 {
-	std::vector<std::string> a = {"strace", "-qq", "-o", dir + "/x.trace"};
+	std::vector<std::string> a = {strace, "-qq", "-o", dir + "/x.trace"};
 	a.insert(a.end(), argv.begin(), argv.end());
 	timed(a);
 	return long(trace(dir + "/x.trace").size());
 }
 
-// A full-core dump and load (262,144 words, every one non-zero) in each format, against a
-// small one: words per second and system calls, which must not grow with the file.
+// The formats a full core goes through; RIM10B's read-in loader runs in 0-17, so its tape starts
+// at 20.
+struct fmt {
+	const char *name, *file;
+	std::vector<std::string> opts;
+	uint32_t lo; // the first address dumped and loaded
+};
+static const fmt fmts[] = {
+        {"SAV, core-dump", "x.sav", {}, 0},
+        {"SAV, data8", "d.sav", {"-p", "data8"}, 0},
+        {"RIM10B", "x.rim", {}, 020},
+        {"octal text", "x.txt", {}, 0},
+};
+constexpr size_t NFMT = sizeof fmts / sizeof fmts[0];
+
+// A full-core dump and load (262,144 words of random 36-bit data, every one non-zero) in each
+// format, against a small one: words per second and system calls, which must not grow with the
+// file; and each against a copy of the image by cp, timed in turn with them.
 static void transfers(const std::string &sim, int runs)
 {
 	std::string bin = sim.substr(0, sim.rfind('/') + 1);
-	std::string load = bin + "con6-load", dump = bin + "con6-dump";
-	std::string full = dir + "/full.img", to = dir + "/to.img";
-	{
-		static uint64_t w[IMG_N];
-		for (size_t i = 0; i < 01000000; i++)
-			w[i] = (rand64() & 0777777777777) | 1;
-		FILE *f = fopen(full.c_str(), "wb");
-		if (!f || fwrite(w, sizeof w, 1, f) != 1 || fclose(f) != 0)
-			die("cannot write " + full);
-	}
-	struct {
-		const char *name, *file;
-		std::vector<std::string> opts;
-	} fmts[] = {
-	        {"SAV, core-dump", "x.sav", {}},
-	        {"SAV, data8", "d.sav", {"-p", "data8"}},
-	        {"RIM10B", "x.rim", {}},
-	        {"octal text", "x.txt", {}},
+	std::string load = bin + "con6-load", dump = bin + "con6-dump", cp = which("cp");
+	std::string full = dir + "/full.img", to = dir + "/to.img", copy = dir + "/copy.img";
+	if (cp.empty())
+		die("no cp on PATH");
+	image core(IMG_N);
+	for (size_t i = 0; i <= ADR_CORE; i++)
+		core[i] = (rand64(rng) & WORD_M) | 1;
+	if (!putimg(full, core))
+		die("cannot write " + full);
+	auto dumpv = [&](const fmt &f, const std::string &hi, const std::string &out) {
+		std::vector<std::string> a = {dump, full};
+		a.insert(a.end(), f.opts.begin(), f.opts.end());
+		a.insert(a.end(), {"-s", "1000", oct(f.lo), hi, out});
+		return a;
 	};
-	printf("\nFull core, 262144 words (median of %d runs; calls of the whole run, start-up "
-	       "included, against a dump or load of 1000 octal words):\n\n",
+	std::vector<double> tc, td[NFMT], tl[NFMT];
+	for (int i = 0; i < runs; i++) {
+		unlink(copy.c_str());
+		tc.push_back(timed({cp, full, copy}));
+		for (size_t k = 0; k < NFMT; k++) {
+			std::string file = dir + "/" + fmts[k].file;
+			unlink(file.c_str());
+			td[k].push_back(timed(dumpv(fmts[k], "777777", file)));
+			unlink(to.c_str());
+			tl[k].push_back(timed({load, to, file}));
+		}
+	}
+	printf("\nFull core, 262144 words of random 36-bit data (median of %d runs; calls of the "
+	       "whole run, start-up included, against a dump or load of 1000 octal words; RIM10B "
+	       "from 20):\n\n",
 	       runs);
 	printf("| format | file bytes | dump, words per second | dump, calls: full, small | load "
 	       "and "
 	       "verify, words per second | load, calls: full, small "
 	       "|\n|---|---|---|---|---|---|\n");
 	long most = 0;
-	for (auto &f : fmts) {
+	for (size_t k = 0; k < NFMT; k++) {
+		const fmt &f = fmts[k];
 		std::string file = dir + "/" + f.file, small = dir + "/small" + f.file;
-		auto dumpv = [&](const char *hi, const std::string &out) {
-			std::vector<std::string> a = {dump, full};
-			a.insert(a.end(), f.opts.begin(), f.opts.end());
-			a.insert(a.end(), {"-s", "1000", "0", hi, out});
-			return a;
-		};
-		std::vector<double> td, tl;
-		for (int i = 0; i < runs; i++) {
-			td.push_back(timed(dumpv("777777", file)));
-			unlink(to.c_str());
-			tl.push_back(timed({load, to, file}));
-		}
-		long dc = calls(dumpv("777777", file)), ds = calls(dumpv("777", small));
+		// Each dump makes its file anew, as in the timed runs: over an old one it makes
+		// more calls.
+		unlink(file.c_str());
+		unlink(small.c_str());
+		long dc = calls(dumpv(f, "777777", file)), ds = calls(dumpv(f, "777", small));
 		unlink(to.c_str());
 		long lc = calls({load, to, file});
+		// What the loader left must be the image's core, or its speed means nothing.
+		image got;
+		getimg(to, got);
+		for (size_t a = f.lo; a <= ADR_CORE; a++)
+			if (got[a] != core[a])
+				die(std::string(f.name) + ": the loaded image differs at " +
+				    oct(a));
 		unlink(to.c_str());
 		long ls = calls({load, to, small});
 		most = std::max({most, dc, lc});
 		struct stat st;
 		stat(file.c_str(), &st);
+		double words = double(ADR_CORE + 1 - f.lo);
 		printf("| %s | %lld | %.0f | %ld, %ld | %.0f | %ld, %ld |\n", f.name,
-		       (long long)st.st_size, 262144 / median(td), dc, ds, 262144 / median(tl), lc,
-		       ls);
+		       (long long)st.st_size, words / median(td[k]), dc, ds, words / median(tl[k]),
+		       lc, ls);
 	}
 	printf("\nsystem calls per word of a full core: at most %.6f\n", double(most) / 262144);
+
+	// The targets, side by side: load and verify within 2x of copying the image, dump within
+	// 1.5x; the other formats for comparison.
+	double c = median(tc) * 1e3;
+	printf("\nAgainst copying the image (cp, %lld bytes: %.2f ms, median of the same "
+	       "runs):\n\n",
+	       (long long)IMGBYTES, c);
+	printf("| format | load and verify, ms | load against cp | dump, ms | dump against cp "
+	       "|\n|---|---|---|---|---|\n");
+	for (size_t k = 0; k < NFMT; k++) {
+		double l = median(tl[k]) * 1e3, d = median(td[k]) * 1e3;
+		printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", fmts[k].name, l, l / c, d, d / c);
+	}
+	double l = median(tl[0]) * 1e3 / c, d = median(td[0]) * 1e3 / c;
+	printf("\n%s: load and verify %s of copying the image (%.2fx), dump %s (%.2fx)\n",
+	       fmts[0].name, l <= 2 ? "within 2x" : "MORE than 2x", l,
+	       d <= 1.5 ? "within 1.5x" : "MORE than 1.5x", d);
 }
 
 int main(int argc, char *argv[])
@@ -431,18 +402,18 @@ int main(int argc, char *argv[])
 	size_t n = argc > 3 ? strtoul(argv[3], nullptr, 10) : 100000;
 	int runs = argc > 4 ? atoi(argv[4]) : 11;
 	signal(SIGPIPE, SIG_IGN);
-	if (system("command -v strace >/dev/null") != 0)
+	strace = which("strace");
+	if (strace.empty())
 		die("strace counts the system calls: install it (make bench does)");
-	char tmp[] = "/tmp/con6-bench.XXXXXX";
-	if (!mkdtemp(tmp))
-		die("mkdtemp");
-	dir = tmp;
+	dir = mkscratch("bench6");
+	if (dir.empty())
+		die("cannot make a scratch directory");
 	std::string img = dir + "/bench.img", scr = dir + "/floor.script";
 	keys = session(n);
 
 	// The console under strace: its calls, and what it shows after each key.
 	cost con, flo;
-	image(img);
+	machine(img);
 	run ref = traced({sim, img}, dir + "/con6.trace", &con);
 	if (ref.status != 0 || con.reads != long(n))
 		die("the traced console did not read every key and exit 0");
@@ -461,7 +432,7 @@ int main(int argc, char *argv[])
 	std::vector<double> tc, tf, uc, uf;
 	pick();
 	for (int i = 0; i < runs; i++) {
-		image(img);
+		machine(img);
 		run a = onpty({sim, img}, ref.out.size());
 		run b = onpty({floor, scr, img}, ref.out.size());
 		if (a.out != ref.out || b.out != ref.out)
@@ -504,9 +475,7 @@ int main(int argc, char *argv[])
 	printf("\nsystem calls: %s; time: %s\n", ok ? "at the floor" : "NOT at the floor",
 	       mc / mf <= 1.05 ? "within 1.05 of the floor program"
 	                       : "MORE than 1.05 of the floor program");
-	transfers(sim, 5);
-	std::string rm = "rm -rf " + dir;
-	if (system(rm.c_str()) != 0)
-		return 1;
+	transfers(sim, runs);
+	rmscratch(dir);
 	return 0;
 }

@@ -5,11 +5,6 @@
 
 #include "console/console.h"
 
-char buf[NBUF + 1]; // the line; its last byte stays NUL
-int nbuf;           // characters in the line, 0 to NBUF-1
-char *bufstart;     // where trimbuf found the text to evaluate
-int nover;          // argument keys typed after the line was full: the argument overflowed
-
 // A key past the line's room is echoed and counted, not stored: the argument it belongs to is
 // refused whole, so no part of it is read as a number.
 void ins()

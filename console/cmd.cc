@@ -1,7 +1,23 @@
-// The key table: what each key the console reads does.
+// The console's state, all of it, and the key table: what each key the console reads does.
 #include "console/console.h"
-#include "pdp6/pdp6.h"
 
+// Settings no command changes.
+int base = 8;    // radix of numbers typed and read
+int curmode = 2; // locations open as instructions
+
+// The examination state.
+int opened;    // a location is open
+uint32_t addr; // where the next open reads and a deposit writes
+uint32_t dot;  // the current location, the symbol "."
+word q;        // the word last read
+
+// The argument line.
+char buf[NBUF + 1]; // the line; its last byte stays NUL
+int nbuf;           // characters in the line, 0 to NBUF-1
+char *bufstart;     // where trimbuf found the text to evaluate
+int nover;          // argument keys typed after the line was full: the argument overflowed
+
+// The key loop.
 unsigned char ch;     // the key being acted on; ins stores it
 unsigned char erasec; // VERASE of the settings found at start
 unsigned char killc;  // VKILL of the same settings
@@ -57,11 +73,13 @@ static void open(int mode)
 	aopen(mode);
 }
 
-// Type the argument, or the word last read, in one notation.
+// Type the argument, or the word last read, in one notation; a refused argument types nothing.
 static void show(int mode)
 {
 	tyo(ch);
-	typeout(mode, q);
+	word v = parse();
+	if (v != PBAD)
+		typeout(mode, v == PNONE ? q : v);
 	typestr("   ");
 }
 

@@ -1,4 +1,5 @@
 // What the console offers: the terminal, the argument line, the examination state and the key loop.
+// The state is the console's own, defined at the top of cmd.cc and shared inside console/.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,8 @@
 constexpr word PBAD = ~word{0};
 constexpr word PNONE = ~word{1};
 
-constexpr int CTRL_Z = 032;            // the key that ends the console
-constexpr int NBUF = 200;              // the argument line holds NBUF-1 keys
+constexpr int CTRL_Z = 032; // the key that ends the console
+constexpr int NBUF = 200;   // the argument line holds NBUF-1 keys
 
 // Settings no command changes.
 extern int base;    // radix of number input and output
@@ -30,22 +31,16 @@ extern unsigned char killc;  // the terminal's kill character
 extern int seq;              // where a terminal key sequence stands: 0, ESC, '[' or 'O'
 int cmd(int c);              // act on one key; 0 once the console is to stop
 
-// The terminal.
-extern struct termios tiosaved;       // settings before raw mode
-extern struct termios tioraw;         // the raw settings raw applied
-extern volatile sig_atomic_t saved;   // raw found a terminal and saved its settings
-extern volatile sig_atomic_t rawon;   // raw mode is on: between raw and reset
-int raw(int fd);
-int reset();
+// The terminal, beside term's raw mode.
 int tyi(); // one key, or -1 at end of input
 void tyo(int c);
 void typestr(const char *s);
 void typenum(word v);
 
 // The argument line.
-extern char buf[NBUF + 1];
-extern int nbuf;
-extern char *bufstart;
+extern char buf[NBUF + 1]; // the keys, NUL-terminated
+extern int nbuf;           // how many
+extern char *bufstart;     // the text trimbuf found, within buf
 extern int nover; // keys past the line's room since it was last emptied; parse refuses them
 void ins();
 void trimbuf();
@@ -53,7 +48,8 @@ word parsenum();
 word parsesym();
 word parse();
 
-// Typeout: the argument, or w when there is none, in one notation.
+// Typeout: w in the notation of mode (1 a number, 2 an instruction, 3 ASCII, 4 SIXBIT, 5
+// RADIX-50; any other a number), through tyo.
 void typeout(int mode, word w);
 
 // Open and close.

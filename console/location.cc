@@ -1,14 +1,5 @@
-// Opening and closing locations: the examination state and the deposit.
+// Opening and closing locations: the examine, the typeout and the deposit.
 #include "console/console.h"
-#include "pdp6/pdp6.h"
-
-int base = 8;    // radix of numbers typed and read
-int curmode = 2; // locations open as instructions
-
-int opened;    // a location is open
-uint32_t addr; // where the next open reads
-uint32_t dot;  // the current location
-word q;        // the word last read
 
 void aopen(int mode)
 {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "pdp6/pdp6.h"
 
 int tyi()
 {
@@ -36,8 +37,7 @@ void typestr(const char *s)
 
 void typenum(word v)
 {
-	word d = v / base;
-	if (d)
-		typenum(d);
-	tyo('0' + int(v % base));
+	char t[65]; // 64 bits in binary, and the NUL
+	numtext(t, v, base);
+	typestr(t);
 }

@@ -15,38 +15,53 @@ constexpr uint32_t BLKMAX = 0400000; // the most words one header can count
 // How words sit in the file's bytes.
 enum { W_CORE, W_ANSI, W_DATA8, W_FRAMES, W_EVAC };
 
-// Reading the file as words.
-void rbegin(const unsigned char *p, size_t n, int how); // read p[0..n-1] packed as how
-int rget(word *w);  // 1 with the next word, 0 at the end, -1 refused (a partial word, ...)
+// Reading the file as words: the state of one decode, inside this library only.
+void rbegin(const unsigned char *b, size_t n, int how); // read b[0..n-1] packed as how
+int rget(program *p, word *w); // 1 with the next word, 0 at the end, -1 refused (a partial word)
+// The next k words into w, when the file holds them whole (core-dump, ANSI, data8): 0, or -1
+// refused (a data8 word wider than 36 bits).
+int rgetn(program *p, word *w, uint32_t k);
 extern size_t rat;  // where the word rget gave last begins (a byte offset)
 extern size_t rpos; // the next byte to read
 extern bool rdirty; // some word had a bit set that its packing ignores
 bool rrest();       // only padding (zero words) follows; if not, rat is where the rest begins
 
-// Refusing: ferr from the format, ferrat the byte; -1 to return.
-int fail(int64_t at, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-// The refusal itself: the reason into ferr, its byte (or, with line, its line) into ferrat; -1.
-int vfail(int64_t at, bool line, const char *fmt, va_list ap);
+// Refusing: the reason into p's err, its byte into errat; -1 to return.
+int fail(program *p, int64_t at, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+// The refusal itself: the reason into err, its byte (or, with line, its line) into errat; -1.
+int vfail(program *p, int64_t at, bool line, const char *fmt, va_list ap);
 extern size_t fprog; // how far the decoder got, in bytes (of guesses, the furthest is told)
 extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
 
 // The refusal of the block at byte at, of n words for a, that the file cuts short.
-int pastend(size_t at, uint32_t a, uint32_t n);
+int pastend(program *p, size_t at, uint32_t a, uint32_t n);
 
-// Collecting the blocks: room for one more of n words at a, or -1 (ferr set, at byte at).
-int addblk(uint32_t a, uint32_t n, size_t at);
+// Collecting the blocks: room for one more of n words at a, or -1 (err set, at byte at).
+int addblk(program *p, uint32_t a, uint32_t n, size_t at);
 // "L,,R" of a word, in one of two static buffers (two may be in one message).
 const char *halves(word w);
 
-// The decoders: the whole file p[0..n-1], 0 or -1.
-int dsav(const unsigned char *p, size_t n, int pk);
-int drim(const unsigned char *p, size_t n);
-int dsblk(const unsigned char *p, size_t n);
-int dtext(const unsigned char *p, size_t n);
+// The decoders: the whole file b[0..n-1] into p, 0 or -1.
+int dsav(program *p, const unsigned char *b, size_t n, int pk);
+int drim(program *p, const unsigned char *b, size_t n);
+int dsblk(program *p, const unsigned char *b, size_t n);
+int dtext(program *p, const unsigned char *b, size_t n);
 
-// Writing the encoded file: w appended to ob packed as how; false when ob is full.
-bool put(word w, int how);
-int full(); // the refusal of a file too large for ob
-int esav(int pk, int64_t start);
-int erim(int64_t start);
-int etext(int64_t start);
+// The file being encoded.
+struct out {
+	unsigned char *b; // its bytes
+	size_t max;       // room
+	size_t n;         // its length so far
+};
+
+// Writing the encoded file: w appended packed as how; false when o is full.
+bool put(out *o, word w, int how);
+// The k words at w appended packed as how; false, and nothing written, when they do not fit.
+bool putn(out *o, const word *w, size_t k, int how);
+// Every block as chunks of at most BLKMAX words under an IOWD -n,,a-1, each chunk followed by
+// its checksum (the header and the words summed) when sum: false when o is full.
+bool iowds(const program *p, out *o, int how, bool sum);
+int full(program *p, const out *o); // the refusal of a file too large for o
+int esav(program *p, out *o, int pk, int64_t start);
+int erim(program *p, out *o, int64_t start);
+int etext(program *p, out *o, int64_t start);

@@ -1,12 +1,11 @@
-// Program files, no machine: a file decoded into blocks and a start, or refused; words encoded as a
-// file.
+// Program files, no machine: a file decoded into a program (blocks and a start) or refused; a
+// program encoded as a file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "pdp6/word.h"
-
 
 // File formats, as -f names them; F_AUTO lets the content decide.
 enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT };
@@ -17,50 +16,48 @@ constexpr uint32_t CORE_N = 01000000; // words of core, 0 to 777777
 constexpr uint32_t MAXW = CORE_N;     // words one file may carry, all blocks together
 constexpr uint32_t MAXBLK = CORE_N;   // blocks one file may carry
 constexpr size_t MAXFILE = 64u << 20; // bytes one file may have, read or written
-constexpr int64_t NOSTART = -1;       // fstart of a file that names no start address
+constexpr int64_t NOSTART = -1;       // the start of a file that names no start address
 
-// One block: n words for addresses a, a+1, ..., held in fw[i], fw[i+1], ...
+// One block: n words for addresses a, a+1, ..., held in w[i], w[i+1], ...
 struct block {
 	uint32_t a, n, i;
 };
 
-// What decode found, or what encode writes.
-extern int ffmt;          // F_SAV, F_RIM, F_SBLK or F_TEXT
-extern int fpack;         // the SAV packing; P_AUTO for the others
-extern bool itsrim;       // RIM: the ITS variant (header -n,,a, rotating checksum)
-extern block blk[MAXBLK]; // the blocks, in file order
-extern uint32_t nblk;     // how many
-extern word fw[MAXW];     // their words, in file order
-extern uint32_t nfw;      // how many
-extern int64_t fstart;    // the start address, or NOSTART
-extern word fsyw[MAXW];   // SBLK: the data words of its -n,,0 symbol sections, in file order
-extern uint32_t nfsyw;    // how many (0 for the other formats)
+// A program as a file carries it: what decode found, or what encode writes; and why a file was
+// refused. The caller owns it (it is large: keep it static).
+struct program {
+	int fmt;           // F_SAV, F_RIM, F_SBLK or F_TEXT
+	int pack;          // the SAV packing; P_AUTO for the others
+	bool itsrim;       // RIM: the ITS variant (header -n,,a, rotating checksum)
+	int64_t start;     // the start address, or NOSTART
+	uint32_t nblk;     // how many blocks
+	uint32_t nw;       // how many words
+	uint32_t nsyw;     // how many symbol words (0 but for SBLK)
+	char err[160];     // why decode refused the file, in a few words
+	int64_t errat;     // the byte it was found at (the line, for octal text); -1 the whole file
+	bool errline;      // errat counts lines from 1, not bytes from 0
+	block blk[MAXBLK]; // the blocks, in file order
+	word w[MAXW];      // their words, in file order
+	word syw[MAXW];    // SBLK: the data words of its -n,,0 symbol sections, in file order
+};
 
-// Why decode refused a file.
-extern char ferr[160]; // what is wrong, in a few words
-extern int64_t
-        ferrat; // the byte it was found at (the line, for octal text); -1 for the file as a whole
-extern bool ferrline; // ferrat counts lines from 1, not bytes from 0
-
-// Decode the n bytes at p. f and pk force the format and packing (F_AUTO, P_AUTO to guess);
-// ext is the file's extension with its dot (".sav"), a hint when the content fits more than
-// one format, or null. 0 when the whole file is sound; -1 with ferr and ferrat set when not,
-// and then no block is to be loaded. A refusal for a file that fits no format or fits more
-// than one SAV packing names the option that settles it (-f, -p).
-int decode(const unsigned char *p, size_t n, int f, int pk, const char *ext);
+// Decode the n bytes at b into p. f and pk force the format and packing (F_AUTO, P_AUTO to
+// guess); ext is the file's extension with its dot (".sav"), a hint when the content fits more
+// than one format, or null. 0 when the whole file is sound; -1 with p's err and errat set when
+// not, and then p holds no block and no start. A refusal for a file that fits no format or fits
+// more than one SAV packing names the option that settles it (-f, -p).
+int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const char *ext);
 
 // The format's name for the summary line: "SAV (ANSI-ASCII)", "ITS RIM10", "SBLK", ...
-const char *fmtname();
+const char *fmtname(const program *p);
 
-// Make blocks of the words m[0..to-from], which hold core from..to: the runs of non-zero
+// Make p's blocks of the words m[0..to-from], which hold core from..to: the runs of non-zero
 // words, or (all) one run over the whole range, split where a header cannot count further.
-void runs(const word *m, uint32_t from, uint32_t to, bool all);
+// m may be p's own words: they move down over the zeros.
+void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all);
 
-// The encoded file, built by encode.
-extern unsigned char ob[MAXFILE];
-extern size_t nob;
-
-// Encode blk and fw as format f (F_SAV, F_RIM: RIM10B with its loader, F_TEXT) in packing pk
-// (SAV only; P_AUTO is core-dump), ending with start (NOSTART: a SAV simply ends, a RIM10B
-// ends with JRST 4,0). 0, or -1 with ferr set when the file would not fit in ob.
-int encode(int f, int pk, int64_t start);
+// Encode p's blocks and words as format f (F_SAV, F_RIM: RIM10B with its loader, F_TEXT) in
+// packing pk (SAV only; P_AUTO is core-dump), ending with start (NOSTART: a SAV simply ends, a
+// RIM10B ends with JRST 4,0), into buf[0..max-1]; its length in *n. p's fmt and pack become
+// those written. 0, or -1 with p's err set when the file would not fit.
+int encode(program *p, int f, int pk, int64_t start, unsigned char *buf, size_t max, size_t *n);

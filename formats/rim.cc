@@ -19,76 +19,67 @@ constexpr std::array<word, 016> loader = {
 };
 // clang-format on
 
-int drim(const unsigned char *p, size_t n)
+int drim(program *p, const unsigned char *b, size_t n)
 {
-	rbegin(p, n, W_FRAMES);
+	rbegin(b, n, W_FRAMES);
 	word w;
-	int r = rget(&w);
+	int r = rget(p, &w);
 	if (r <= 0)
-		return r < 0 ? -1 : fail(-1, "no data frames (bytes with the 0200 bit)");
+		return r < 0 ? -1 : fail(p, -1, "no data frames (bytes with the 0200 bit)");
 	if (w != RIM10B && w != ITSRIM)
-		return fail(int64_t(rat),
+		return fail(p, int64_t(rat),
 		            "the first word %s is not -16,,0 (RIM10B) or -17,,0 (ITS RIM10)",
 		            halves(w));
 	frecog = 2;
-	itsrim = w == ITSRIM;
+	p->itsrim = w == ITSRIM;
 	for (word k = 0, nl = lh(-w & WORD_M); k < nl; k++)
-		if ((r = rget(&w)) <= 0)
-			return r < 0 ? -1 : fail(int64_t(n), "the file ends inside the loader");
+		if ((r = rget(p, &w)) <= 0)
+			return r < 0 ? -1 : fail(p, int64_t(n), "the file ends inside the loader");
 	for (;;) {
 		word h;
-		if ((r = rget(&h)) <= 0)
+		if ((r = rget(p, &h)) <= 0)
 			return r < 0 ? -1
-			             : fail(int64_t(n),
+			             : fail(p, int64_t(n),
 			                    "the file ends before the JRST that ends the tape");
 		size_t at = rat;
 		if (!(h & SIGN_M)) {
 			if (op(h) != OP_JRST)
-				return fail(int64_t(at), "%s after the blocks is not a JRST",
+				return fail(p, int64_t(at), "%s after the blocks is not a JRST",
 				            halves(h));
-			fstart = (h >> INST_V_AC & INST_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
+			p->start =
+			        (h >> INST_V_AC & INST_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
 			if (!rrest())
-				return fail(int64_t(rat), "data after the JRST that ends the tape");
+				return fail(p, int64_t(rat),
+				            "data after the JRST that ends the tape");
 			return 0;
 		}
-		uint32_t c = count(h), a = uint32_t(itsrim ? rh(h) : (rh(h) + 1) & HALF_M);
-		if (addblk(a, c, at) < 0)
+		uint32_t c = count(h), a = uint32_t(p->itsrim ? rh(h) : (rh(h) + 1) & HALF_M);
+		if (addblk(p, a, c, at) < 0)
 			return -1;
 		word s = h;
 		for (uint32_t k = 0; k <= c; k++) {
-			if ((r = rget(&w)) <= 0)
-				return r < 0 ? -1 : pastend(at, a, c);
+			if ((r = rget(p, &w)) <= 0)
+				return r < 0 ? -1 : pastend(p, at, a, c);
 			if (k == c)
 				break;
-			fw[nfw++] = w;
-			s = ((itsrim ? rotl(s) : s) + w) & WORD_M;
+			p->w[p->nw++] = w;
+			s = ((p->itsrim ? rotl(s) : s) + w) & WORD_M;
 		}
 		if (w != s)
-			return fail(int64_t(rat), "checksum %s where the block for %o-%o makes %s",
-			            halves(w), a, a + c - 1, halves(s));
+			return fail(p, int64_t(rat),
+			            "checksum %s where the block for %o-%o makes %s", halves(w), a,
+			            a + c - 1, halves(s));
 		fprog = rpos;
 	}
 }
 
-int erim(int64_t start)
+int erim(program *p, out *o, int64_t start)
 {
 	if (start > int64_t(HALF_M))
-		return fail(-1, "start address %llo past 777777", (long long)start);
-	bool ok = put(RIM10B, W_FRAMES);
-	for (word w : loader)
-		ok = ok && put(w, W_FRAMES);
-	for (uint32_t b = 0; b < nblk && ok; b++)
-		for (uint32_t k = 0; k < blk[b].n && ok; k += BLKMAX) {
-			uint32_t a = blk[b].a + k,
-			         c = blk[b].n - k < BLKMAX ? blk[b].n - k : BLKMAX;
-			word s = word(01000000 - c) << HALF_V | ((a - 1) & HALF_M);
-			ok = put(s, W_FRAMES);
-			for (const word *w = fw + blk[b].i + k, *e = w + c; w < e && ok; w++) {
-				ok = put(*w, W_FRAMES);
-				s = (s + *w) & WORD_M;
-			}
-			ok = ok && put(s, W_FRAMES);
-		}
-	ok = ok && put(start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start), W_FRAMES);
-	return ok ? 0 : full();
+		return fail(p, -1, "start address %llo past 777777", (long long)start);
+	word end = start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start);
+	if (!put(o, RIM10B, W_FRAMES) || !putn(o, loader.data(), loader.size(), W_FRAMES) ||
+	    !iowds(p, o, W_FRAMES, true) || !put(o, end, W_FRAMES))
+		return full(p, o);
+	return 0;
 }

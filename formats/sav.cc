@@ -4,22 +4,22 @@
 
 static int how(int pk) { return pk == P_ANSI ? W_ANSI : pk == P_DATA8 ? W_DATA8 : W_CORE; }
 
-int dsav(const unsigned char *p, size_t n, int pk)
+int dsav(program *p, const unsigned char *b, size_t n, int pk)
 {
 	size_t len = pk == P_DATA8 ? 8 : 5;
-	rbegin(p, n, how(pk));
+	rbegin(b, n, how(pk));
 	for (bool first = true;; first = false) {
 		word h;
-		int r = rget(&h);
+		int r = rget(p, &h);
 		if (r <= 0)
 			return r; // a file may end after a block: no start address
 		size_t at = rat;
 		if ((h & SIGN_M) || lh(h) == JRST0)
 			frecog = first ? 1 : 2; // surely a SAV once a whole block has been read
 		if (lh(h) == JRST0) {
-			fstart = int64_t(rh(h));
+			p->start = int64_t(rh(h));
 			if (!rrest())
-				return fail(int64_t(rat),
+				return fail(p, int64_t(rat),
 				            "data after the JRST 0,%o that ends the file",
 				            unsigned(rh(h)));
 			return 0;
@@ -29,37 +29,27 @@ int dsav(const unsigned char *p, size_t n, int pk)
 			return 0;
 		// Any other word would be taken for a count of words, reading past the data.
 		if (!(h & SIGN_M))
-			return fail(int64_t(at), "%s is neither a block header nor JRST 0,s",
+			return fail(p, int64_t(at), "%s is neither a block header nor JRST 0,s",
 			            halves(h));
 		uint32_t c = count(h), a = uint32_t((rh(h) + 1) & HALF_M);
-		if (addblk(a, c, at) < 0)
+		if (addblk(p, a, c, at) < 0)
 			return -1;
 		if ((n - rpos) / len < c)
-			return pastend(at, a, c);
-		for (word *w = fw + nfw, *e = w + c; w < e; w++)
-			if (rget(w) < 0)
-				return -1; // a data8 word with bits above its 36
-		nfw += c;
+			return pastend(p, at, a, c);
+		if (rgetn(p, p->w + p->nw, c) < 0)
+			return -1; // a data8 word with bits above its 36
+		p->nw += c;
 		fprog = rpos;
 	}
 }
 
-int esav(int pk, int64_t start)
+int esav(program *p, out *o, int pk, int64_t start)
 {
 	int h = how(pk);
 	if (start > int64_t(HALF_M))
-		return fail(-1, "start address %llo past 777777", (long long)start);
-	for (uint32_t b = 0; b < nblk; b++)
-		for (uint32_t k = 0; k < blk[b].n; k += BLKMAX) {
-			uint32_t a = blk[b].a + k,
-			         c = blk[b].n - k < BLKMAX ? blk[b].n - k : BLKMAX;
-			if (!put(word(01000000 - c) << HALF_V | ((a - 1) & HALF_M), h))
-				return full();
-			for (const word *w = fw + blk[b].i + k, *e = w + c; w < e; w++)
-				if (!put(*w, h))
-					return full();
-		}
-	if (start != NOSTART && !put(JRST0 << HALF_V | word(start), h))
-		return full();
+		return fail(p, -1, "start address %llo past 777777", (long long)start);
+	if (!iowds(p, o, h, false) ||
+	    (start != NOSTART && !put(o, JRST0 << HALF_V | word(start), h)))
+		return full(p, o);
 	return 0;
 }

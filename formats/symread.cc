@@ -115,8 +115,11 @@ int symdec(symtab *t, const word *w, size_t n)
 }
 
 // The table of a SAV file, through the -n,,a its word 116 holds, from the blocks decode left.
-static int symsav(symtab *t)
+static int symsav(symtab *t, const program *pr)
 {
+	const block *blk = pr->blk;
+	const word *fw = pr->w;
+	uint32_t nblk = pr->nblk;
 	word p = 0;
 	bool have = false;
 	for (uint32_t b = 0; b < nblk; b++)
@@ -207,28 +210,29 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
 	return 0;
 }
 
-int symread(symtab *t, const unsigned char *p, size_t n)
+int symread(symtab *t, program *pr, const unsigned char *p, size_t n)
 {
 	bool like;
 	if (symtext(t, p, n, &like) == 0)
 		return 0;
 	if (like)
 		return -1;
-	if (decode(p, n, F_AUTO, P_AUTO, nullptr) < 0) {
-		if (ferrat < 0)
-			return why(t, "%s", ferr);
-		return why(t, "%s %lld: %s", ferrline ? "line" : "byte", (long long)ferrat, ferr);
+	if (decode(pr, p, n, F_AUTO, P_AUTO, nullptr) < 0) {
+		if (pr->errat < 0)
+			return why(t, "%s", pr->err);
+		return why(t, "%s %lld: %s", pr->errline ? "line" : "byte", (long long)pr->errat,
+		           pr->err);
 	}
-	return symcore(t);
+	return symcore(t, pr);
 }
 
-int symcore(symtab *t)
+int symcore(symtab *t, const program *pr)
 {
-	if (ffmt == F_SAV)
-		return symsav(t);
-	if (ffmt != F_SBLK)
-		return why(t, "no symbol table: the file is %s", fmtname());
-	if (nfsyw == 0)
+	if (pr->fmt == F_SAV)
+		return symsav(t, pr);
+	if (pr->fmt != F_SBLK)
+		return why(t, "no symbol table: the file is %s", fmtname(pr));
+	if (pr->nsyw == 0)
 		return why(t, "no symbol table after the start word");
-	return symits(t, fsyw, nfsyw);
+	return symits(t, pr->syw, pr->nsyw);
 }

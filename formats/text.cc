@@ -13,22 +13,22 @@ static uint64_t seen[CORE_N / 64]; // the addresses the file has given a word
 static uint32_t line;              // the line being read, from 1
 
 // The refusal of the line being read.
-static int lfail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-static int lfail(const char *fmt, ...)
+static int lfail(program *p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static int lfail(program *p, const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
-	vfail(line, true, fmt, ap);
+	vfail(p, line, true, fmt, ap);
 	va_end(ap);
 	return -1;
 }
 
 // The refusal of a line that is no word, stopped at s.
-static int malformed(const unsigned char *s, const unsigned char *e)
+static int malformed(program *p, const unsigned char *s, const unsigned char *e)
 {
 	if (s < e && (*s == '8' || *s == '9'))
-		return lfail("%c is not an octal digit", *s);
-	return lfail("not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
+		return lfail(p, "%c is not an octal digit", *s);
+	return lfail(p, "not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
 }
 
 static bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -44,17 +44,17 @@ static int octal(const unsigned char *&s, const unsigned char *e, word *v)
 	return k;
 }
 
-int dtext(const unsigned char *p, size_t n)
+int dtext(program *p, const unsigned char *b, size_t n)
 {
 	memset(seen, 0, sizeof seen);
 	line = 0;
 	bool any = false;
 	for (size_t pos = 0; pos < n;) {
-		const unsigned char *s = p + pos, *e = static_cast<const unsigned char *>(
+		const unsigned char *s = b + pos, *e = static_cast<const unsigned char *>(
 		                                          memchr(s, '\n', n - pos));
-		e = e ? e : p + n;
+		e = e ? e : b + n;
 		fprog = pos;
-		pos = size_t(e - p) + 1;
+		pos = size_t(e - b) + 1;
 		line++;
 		if (const void *c = memchr(s, ';', size_t(e - s)))
 			e = static_cast<const unsigned char *>(c);
@@ -75,65 +75,62 @@ int dtext(const unsigned char *p, size_t n)
 			for (s += 5; s < e && blank(*s); s++)
 				;
 			if (!octal(s, e, &a) || s != e)
-				return lfail("not start N (N octal)");
+				return lfail(p, "not start N (N octal)");
 			if (a > HALF_M)
-				return lfail("start address past 777777");
-			if (fstart != NOSTART)
-				return lfail("a second start line");
-			fstart = int64_t(a);
+				return lfail(p, "start address past 777777");
+			if (p->start != NOSTART)
+				return lfail(p, "a second start line");
+			p->start = int64_t(a);
 			continue;
 		}
 		if (!octal(s, e, &a) || s == e || (*s != '/' && *s != ':'))
-			return malformed(s, e);
+			return malformed(p, s, e);
 		for (s++; s < e && blank(*s); s++)
 			;
 		if (!octal(s, e, &w) || s != e)
-			return malformed(s, e);
+			return malformed(p, s, e);
 		if (a > HALF_M)
-			return lfail("address past 777777");
+			return lfail(p, "address past 777777");
 		if (w > WORD_M)
-			return lfail("word past 36 bits");
+			return lfail(p, "word past 36 bits");
 		if (seen[a / 64] >> (a % 64) & 1)
-			return lfail("a second word for %o", unsigned(a));
+			return lfail(p, "a second word for %o", unsigned(a));
 		seen[a / 64] |= uint64_t(1) << (a % 64);
-		if (nblk && blk[nblk - 1].a + blk[nblk - 1].n == a)
-			blk[nblk - 1].n++;
-		else if (addblk(uint32_t(a), 1, 0) < 0)
+		block *l = p->blk + p->nblk - 1;
+		if (p->nblk && l->a + l->n == a)
+			l->n++;
+		else if (addblk(p, uint32_t(a), 1, 0) < 0)
 			return -1;
-		fw[nfw++] = w;
+		p->w[p->nw++] = w;
 	}
-	if (nblk == 0 && fstart == NOSTART)
-		return fail(-1, "no words and no start line");
+	if (p->nblk == 0 && p->start == NOSTART)
+		return fail(p, -1, "no words and no start line");
 	return 0;
 }
 
-// Append v in octal, in at least d digits.
-static char *oct(char *q, word v, int d)
+// w in octal, twelve digits, zeros before.
+static char *word12(char *q, word w)
 {
-	char b[12];
-	int k = 0;
-	do {
-		b[k++] = char('0' + (v & 07));
-		v >>= 3;
-	} while (v || k < d);
-	while (k)
-		*q++ = b[--k];
-	return q;
+	char d[24];
+	size_t k = size_t(numtext(d, w, 8) - d);
+	memset(q, '0', 12 - k);
+	memcpy(q + 12 - k, d, k);
+	return q + 12;
 }
 
-int etext(int64_t start)
+int etext(program *p, out *o, int64_t start)
 {
 	constexpr size_t LINE = 160; // room for the longest line
-	for (uint32_t b = 0; b < nblk; b++)
-		for (uint32_t k = 0; k < blk[b].n; k++) {
-			if (MAXFILE - nob < LINE)
-				return full();
-			word w = fw[blk[b].i + k];
-			char *q = reinterpret_cast<char *>(ob + nob);
-			q = oct(q, blk[b].a + k, 1);
+	char *q = reinterpret_cast<char *>(o->b + o->n);
+	for (uint32_t b = 0; b < p->nblk; b++)
+		for (uint32_t k = 0; k < p->blk[b].n; k++) {
+			if (o->max - o->n < LINE)
+				return full(p, o);
+			word w = p->w[p->blk[b].i + k];
+			q = numtext(q, p->blk[b].a + k, 8);
 			*q++ = '/';
 			*q++ = ' ';
-			q = oct(q, w, 12);
+			q = word12(q, w);
 			// Operation 0 types as the number itself: no comment then.
 			if (op(w)) {
 				memcpy(q, " ; ", 3);
@@ -142,18 +139,17 @@ int etext(int64_t start)
 					*q++ = *d++;
 			}
 			*q++ = '\n';
-			nob = size_t(reinterpret_cast<unsigned char *>(q) - ob);
+			o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
 		}
 	if (start != NOSTART) {
 		if (start > int64_t(HALF_M))
-			return fail(-1, "start address %llo past 777777", (long long)start);
-		if (MAXFILE - nob < LINE)
-			return full();
-		char *q = reinterpret_cast<char *>(ob + nob);
+			return fail(p, -1, "start address %llo past 777777", (long long)start);
+		if (o->max - o->n < LINE)
+			return full(p, o);
 		memcpy(q, "start ", 6);
-		q = oct(q + 6, word(start), 1);
+		q = numtext(q + 6, word(start), 8);
 		*q++ = '\n';
-		nob = size_t(reinterpret_cast<unsigned char *>(q) - ob);
+		o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
 	}
 	return 0;
 }

@@ -19,9 +19,9 @@ constexpr word DEL = 0177;
 constexpr unsigned FR_DATA = 0200;  // paper tape: channel 8 marks a data frame
 constexpr unsigned FR_M_BITS = 077; // its six bits
 
-void rbegin(const unsigned char *p, size_t n, int how)
+void rbegin(const unsigned char *b, size_t n, int how)
 {
-	rp = p;
+	rp = b;
 	rn = n;
 	rhow = how;
 	rpos = 0;
@@ -61,7 +61,7 @@ static void octet(unsigned o)
 	}
 }
 
-static int evac(word *w)
+static int evac(program *p, word *w)
 {
 	if (bits == 0)
 		evat = rpos;
@@ -69,10 +69,10 @@ static int evac(word *w)
 		unsigned o = rp[rpos];
 		if (o >= EV_RAW) {
 			if (bits)
-				return fail(int64_t(rpos),
+				return fail(p, int64_t(rpos),
 				            "raw word (octet %03o) inside a text word", o);
 			if (rn - rpos < 5)
-				return fail(int64_t(rpos), "the file ends inside a word");
+				return fail(p, int64_t(rpos), "the file ends inside a word");
 			const unsigned char *b = rp + rpos;
 			*w = word(o & EV_M_RAW) << 32 | word(b[1]) << 24 | word(b[2]) << 16 |
 			     word(b[3]) << 8 | b[4];
@@ -103,12 +103,12 @@ static int evac(word *w)
 		}
 	}
 	if (bits)
-		return fail(int64_t(evat), "the file ends inside a word");
+		return fail(p, int64_t(evat), "the file ends inside a word");
 	return 0;
 }
 
 // Paper tape: six data frames, skipping the bytes without channel 8 wherever they are.
-static int frames(word *w)
+static int frames(program *p, word *w)
 {
 	word v = 0;
 	int k = 0;
@@ -126,21 +126,21 @@ static int frames(word *w)
 		}
 	}
 	if (k)
-		return fail(int64_t(rat), "the file ends inside a word (%d of its 6 frames)", k);
+		return fail(p, int64_t(rat), "the file ends inside a word (%d of its 6 frames)", k);
 	return 0;
 }
 
-int rget(word *w)
+int rget(program *p, word *w)
 {
 	if (rhow == W_EVAC)
-		return evac(w);
+		return evac(p, w);
 	if (rhow == W_FRAMES)
-		return frames(w);
+		return frames(p, w);
 	size_t len = rhow == W_DATA8 ? 8 : 5;
 	if (rpos == rn)
 		return 0;
 	if (rn - rpos < len)
-		return fail(int64_t(rpos), "the file ends inside a word (%zu of its %zu bytes)",
+		return fail(p, int64_t(rpos), "the file ends inside a word (%zu of its %zu bytes)",
 		            rn - rpos, len);
 	const unsigned char *b = rp + rpos;
 	rat = rpos;
@@ -158,11 +158,42 @@ int rget(word *w)
 		for (int i = 7; i >= 0; i--)
 			v = v << 8 | b[i];
 		if (v > WORD_M)
-			return fail(int64_t(rat), "bits above the 36 of a word set (%016llx)",
+			return fail(p, int64_t(rat), "bits above the 36 of a word set (%016llx)",
 			            (unsigned long long)v);
 		*w = v;
 	}
 	return 1;
+}
+
+int rgetn(program *p, word *w, uint32_t k)
+{
+	const unsigned char *b = rp + rpos;
+	if (rhow == W_CORE) {
+		unsigned dirt = 0;
+		for (word *e = w + k; w < e; w++, b += 5) {
+			*w = word(b[0]) << 28 | word(b[1]) << 20 | word(b[2]) << 12 |
+			     word(b[3]) << 4 | (b[4] & 017);
+			dirt |= b[4];
+		}
+		rdirty |= (dirt & 0360) != 0;
+	} else if (rhow == W_ANSI) {
+		unsigned dirt = 0;
+		for (word *e = w + k; w < e; w++, b += 5) {
+			*w = word(b[0] & 0177) << 29 | word(b[1] & 0177) << 22 |
+			     word(b[2] & 0177) << 15 | word(b[3] & 0177) << 8 |
+			     word(b[4] & 0177) << 1 | b[4] >> 7;
+			dirt |= b[0] | b[1] | b[2] | b[3];
+		}
+		rdirty |= (dirt & 0200) != 0;
+	} else {
+		for (uint32_t j = 0; j < k; j++)
+			if (rget(p, w + j) < 0)
+				return -1;
+		return 0;
+	}
+	rat = rpos + 5 * (k - 1);
+	rpos += 5 * size_t(k);
+	return 0;
 }
 
 bool rrest()
@@ -183,40 +214,70 @@ bool rrest()
 
 // Writing.
 
-unsigned char ob[MAXFILE]; // the encoded file
-size_t nob;                // its length
-
-bool put(word w, int how)
+bool putn(out *o, const word *w, size_t k, int how)
 {
 	size_t len = how == W_DATA8 ? 8 : how == W_FRAMES ? 6 : 5;
-	if (MAXFILE - nob < len)
+	if ((o->max - o->n) / len < k)
 		return false;
-	unsigned char *b = ob + nob;
-	nob += len;
+	unsigned char *b = o->b + o->n;
+	o->n += len * k;
+	// One loop a packing: the switch stays out of the words.
+	const word *e = w + k;
 	switch (how) {
 	case W_CORE:
-		b[0] = (unsigned char)(w >> 28);
-		b[1] = (unsigned char)(w >> 20);
-		b[2] = (unsigned char)(w >> 12);
-		b[3] = (unsigned char)(w >> 4);
-		b[4] = w & 017;
+		for (; w < e; w++, b += 5) {
+			b[0] = (unsigned char)(*w >> 28);
+			b[1] = (unsigned char)(*w >> 20);
+			b[2] = (unsigned char)(*w >> 12);
+			b[3] = (unsigned char)(*w >> 4);
+			b[4] = *w & 017;
+		}
 		break;
 	case W_ANSI:
-		b[0] = w >> 29 & 0177;
-		b[1] = w >> 22 & 0177;
-		b[2] = w >> 15 & 0177;
-		b[3] = w >> 8 & 0177;
-		b[4] = (unsigned char)((w >> 1 & 0177) | (w & 1) << 7);
+		for (; w < e; w++, b += 5) {
+			b[0] = *w >> 29 & 0177;
+			b[1] = *w >> 22 & 0177;
+			b[2] = *w >> 15 & 0177;
+			b[3] = *w >> 8 & 0177;
+			b[4] = (unsigned char)((*w >> 1 & 0177) | (*w & 1) << 7);
+		}
 		break;
 	case W_DATA8:
-		for (int i = 0; i < 8; i++)
-			b[i] = (unsigned char)(w >> 8 * i);
+		for (; w < e; w++, b += 8)
+			for (int i = 0; i < 8; i++)
+				b[i] = (unsigned char)(*w >> 8 * i);
 		break;
 	default:
-		for (int i = 0; i < 6; i++)
-			b[i] = (unsigned char)(FR_DATA | (w >> (30 - 6 * i) & FR_M_BITS));
+		for (; w < e; w++, b += 6)
+			for (int i = 0; i < 6; i++)
+				b[i] = (unsigned char)(FR_DATA | (*w >> (30 - 6 * i) & FR_M_BITS));
 	}
 	return true;
 }
 
-int full() { return fail(-1, "the file would be larger than %zu bytes", MAXFILE); }
+bool put(out *o, word w, int how) { return putn(o, &w, 1, how); }
+
+bool iowds(const program *p, out *o, int how, bool sum)
+{
+	for (uint32_t b = 0; b < p->nblk; b++)
+		for (uint32_t k = 0; k < p->blk[b].n; k += BLKMAX) {
+			uint32_t a = p->blk[b].a + k,
+			         c = p->blk[b].n - k < BLKMAX ? p->blk[b].n - k : BLKMAX;
+			const word *w = p->w + p->blk[b].i + k;
+			word s = word(01000000 - c) << HALF_V | ((a - 1) & HALF_M);
+			if (!put(o, s, how) || !putn(o, w, c, how))
+				return false;
+			if (!sum)
+				continue;
+			for (const word *e = w + c; w < e; w++)
+				s = (s + *w) & WORD_M;
+			if (!put(o, s, how))
+				return false;
+		}
+	return true;
+}
+
+int full(program *p, const out *o)
+{
+	return fail(p, -1, "the file would be larger than %zu bytes", o->max);
+}

@@ -18,10 +18,10 @@ constexpr int NE = sizeof exts / sizeof exts[0];
 
 constexpr uint32_t SMALL = 4096; // files written again and read back up to this many words
 
-static block sblk[MAXBLK]; // the blocks decoded, while they are written and read again
-static word sfw[SMALL];    // their words
-static uint32_t snblk, snfw;
-static int64_t sstart;
+static program P;                 // the file decoded
+static program Q;                 // the same written and read back
+static unsigned char ob[MAXFILE]; // the file written
+static size_t nob;                // its length
 
 static symtab stab; // the bytes read as a symbol table
 
@@ -35,7 +35,7 @@ static void check(bool ok)
 // squoze's characters in groups that exist, sorted for lookups that find them again.
 static void symbols(const unsigned char *p, size_t n)
 {
-	int r = symread(&stab, p, n);
+	int r = symread(&stab, &P, p, n);
 	check(r == 0 || r == -1);
 	if (r < 0) {
 		check(stab.why[0] != 0 && strlen(stab.why) < sizeof stab.why && stab.n == 0);
@@ -61,7 +61,7 @@ static void symbols(const unsigned char *p, size_t n)
 		const sym &e = stab.e[stab.byval[k]];
 		char out[16];
 		check(symaddr(&stab, uint32_t(e.value), out) && symval(&stab, e.value));
-		if (symaddr(&stab, uint32_t(e.value) + 1 & 0777777, out))
+		if (symaddr(&stab, (uint32_t(e.value) + 1) & 0777777, out))
 			check(strlen(out) < sizeof out);
 	}
 	// Instructions typed in the table's names, and the table listed, within their buffers.
@@ -78,36 +78,33 @@ static void symbols(const unsigned char *p, size_t n)
 }
 
 // The blocks lie within core and within the words, every word has 36 bits.
-static void sound()
+static void sound(const program *p)
 {
-	check(nblk <= MAXBLK && nfw <= MAXW);
-	check(fstart == NOSTART || (fstart >= 0 && fstart <= 0777777));
+	check(p->nblk <= MAXBLK && p->nw <= MAXW && p->nsyw <= MAXW);
+	check(p->start == NOSTART || (p->start >= 0 && p->start <= 0777777));
 	uint64_t i = 0;
-	for (uint32_t b = 0; b < nblk; b++) {
-		check(blk[b].n >= 1);
-		check(uint64_t(blk[b].a) + blk[b].n <= CORE_N);
-		check(blk[b].i == i && uint64_t(blk[b].i) + blk[b].n <= nfw);
-		i += blk[b].n;
+	for (uint32_t b = 0; b < p->nblk; b++) {
+		check(p->blk[b].n >= 1);
+		check(uint64_t(p->blk[b].a) + p->blk[b].n <= CORE_N);
+		check(p->blk[b].i == i && uint64_t(p->blk[b].i) + p->blk[b].n <= p->nw);
+		i += p->blk[b].n;
 	}
-	check(i == nfw);
-	for (uint32_t k = 0; k < nfw; k++)
-		check(fw[k] <= WORD_M);
+	check(i == p->nw);
+	for (uint32_t k = 0; k < p->nw; k++)
+		check(p->w[k] <= WORD_M);
+	check(p->fmt == F_SBLK || p->nsyw == 0);
 }
 
 // Written as f in packing pk and read back with the format forced: the same blocks.
 static void again(int f, int pk)
 {
-	memcpy(blk, sblk, snblk * sizeof(block));
-	memcpy(fw, sfw, snfw * sizeof(word));
-	nblk = snblk;
-	nfw = snfw;
-	check(encode(f, pk, sstart) == 0);
-	check(decode(ob, nob, f, f == F_SAV ? pk : P_AUTO, nullptr) == 0);
-	sound();
-	check(fstart == sstart && nblk == snblk && nfw == snfw);
-	check(memcmp(fw, sfw, snfw * sizeof(word)) == 0);
-	for (uint32_t b = 0; b < nblk; b++)
-		check(blk[b].a == sblk[b].a && blk[b].n == sblk[b].n);
+	check(encode(&P, f, pk, P.start, ob, sizeof ob, &nob) == 0);
+	check(decode(&Q, ob, nob, f, f == F_SAV ? pk : P_AUTO, nullptr) == 0);
+	sound(&Q);
+	check(Q.start == P.start && Q.nblk == P.nblk && Q.nw == P.nw);
+	check(memcmp(Q.w, P.w, P.nw * sizeof(word)) == 0);
+	for (uint32_t b = 0; b < P.nblk; b++)
+		check(Q.blk[b].a == P.blk[b].a && Q.blk[b].n == P.blk[b].n);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -120,31 +117,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const unsigned char *p = data + 1;
 	size_t n = size - 1;
 	symbols(p, n);
-	int r = decode(p, n, f, pk, ext);
+	int r = decode(&P, p, n, f, pk, ext);
 	check(r == 0 || r == -1);
 	if (r < 0) {
 		// Refused whole: nothing to load, a reason, a place within the file.
-		check(nblk == 0 && nfw == 0 && fstart == NOSTART);
-		check(ferr[0] != 0 && strlen(ferr) < sizeof ferr);
-		check(ferrat >= -1 && (ferrline || ferrat <= int64_t(n)));
-		check(!ferrline || ferrat >= 1);
+		check(P.nblk == 0 && P.nw == 0 && P.nsyw == 0 && P.start == NOSTART);
+		check(P.err[0] != 0 && strlen(P.err) < sizeof P.err);
+		check(P.errat >= -1 && (P.errline || P.errat <= int64_t(n)));
+		check(!P.errline || P.errat >= 1);
 		return 0;
 	}
-	check(f == F_AUTO || ffmt == f);
-	check(pk == P_AUTO || fpack == pk);
-	sound();
+	check(f == F_AUTO || P.fmt == f);
+	check(pk == P_AUTO || P.pack == pk);
+	sound(&P);
+	// The guess kept is the file decoded as that format alone: nothing of another guess.
+	check(decode(&Q, p, n, P.fmt, P.fmt == F_SAV ? P.pack : P_AUTO, nullptr) == 0);
+	check(Q.start == P.start && Q.nblk == P.nblk && Q.nw == P.nw && Q.nsyw == P.nsyw);
+	check(!memcmp(Q.blk, P.blk, P.nblk * sizeof(block)));
+	check(!memcmp(Q.w, P.w, P.nw * sizeof(word)) &&
+	      !memcmp(Q.syw, P.syw, P.nsyw * sizeof(word)));
 	// SAV and RIM10B carry the blocks as they are; skip what would write an empty file.
-	if (nfw > SMALL || (nblk == 0 && fstart == NOSTART))
+	if (P.nw > SMALL || (P.nblk == 0 && P.start == NOSTART))
 		return 0;
-	memcpy(sblk, blk, nblk * sizeof(block));
-	memcpy(sfw, fw, nfw * sizeof(word));
-	snblk = nblk;
-	snfw = nfw;
-	sstart = fstart;
 	again(F_SAV, P_CORE);
 	again(F_SAV, P_ANSI);
 	again(F_SAV, P_DATA8);
-	if (nblk) // a tape without blocks or start ends in JRST 4,0: no start either
+	if (P.nblk) // a tape without blocks or start ends in JRST 4,0: no start either
 		again(F_RIM, P_AUTO);
 	return 0;
 }

@@ -54,13 +54,12 @@ static unsigned char out[1 << 16]; // what the console typed for one key
 static int mseq;                   // the model's key sequence: 0, 033 after ESC, '[' or 'O'
 static long mlen;                  // the model's argument: keys typed since a command took it
 
-// Every store the bridge makes to a register passes here on its way to the simulation.
-extern "C" void __real__Z3st6PVjj(volatile uint32_t *r, uint32_t v);
-extern "C" void __wrap__Z3st6PVjj(volatile uint32_t *r, uint32_t v)
+// Every store the bridge makes to a register passes here on its way to the simulation (this
+// build's image back end calls it).
+void watch6(uint32_t off, uint32_t)
 {
-	if (r != h2f_memif + MEMIF_ADDR)
+	if (off != LW_ADDR)
 		stores++;
-	__real__Z3st6PVjj(r, v);
 }
 
 [[noreturn]] static void fail(const char *what, long k, int c)
@@ -220,10 +219,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no image", -1, 0);
 	static char path[40];
 	snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-	char name[] = "fuzz6";
-	char *argv[] = {name, path, nullptr};
-	opts6(2, argv);
-	init6();
+	init6(path, true);
 	img = (uint64_t *)mmap(nullptr, sizeof shadow, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (img == MAP_FAILED)
 		fail("cannot map the image", -1, 0);

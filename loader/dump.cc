@@ -13,7 +13,10 @@
 #include "args/octal.h"
 #include "loader/xfer.h"
 
-static word m[CORE_N]; // the range, as examined
+alignas(HUGEPG) static program pg; // the range's blocks
+static word *const m = pg.w;       // the range as examined, made into its blocks in place
+alignas(HUGEPG) static unsigned char ob[MAXFILE]; // the file written from them
+static size_t nob;                                // its length
 
 const char *prog = "con6-dump";
 const char *synopsis = "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] FROM TO FILE";
@@ -167,10 +170,10 @@ int main(int argc, char *argv[])
 		die(pos[1], "TO is an octal address, 0-777777");
 	if (to < from)
 		die(pos[1], "TO lies below FROM");
-	const char *file = pos[2];
+	const char *image = *lead6 ? argv[1] : nullptr, *file = pos[2];
 	bool out = !strcmp(file, "-");
 	if (!out)
-		notmachine(file, *lead6 ? argv[1] : "/dev/mem");
+		notmachine(file, image ? image : "/dev/mem");
 	if (f == F_AUTO) {
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV
@@ -181,33 +184,36 @@ int main(int argc, char *argv[])
 			die(file,
 			    "no format: name it with -f sav|rim|text or a .sav, .rim or .txt name");
 	}
+	if ((to - from + 1) * sizeof(word) >= BIG) { // its words, and about as many bytes of file
+		huge(&pg, sizeof pg);
+		huge(ob, sizeof ob);
+	}
 	if (pk != P_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	fresh6 = false; // a dump of a new image would be nothing but a mistyped name
-	init6();
-	hold6(); // the whole range is one conversation with the memory interface
+	init6(image, false); // a dump of a new image would be nothing but a mistyped name
+	hold6();             // the whole range is one conversation with the memory interface
 	get6(from, to, m);
 	release6();
 	deinit6();
-	runs(m, from, to, all);
-	if (!nblk) // an empty SAV or text file would not load back
+	runs(&pg, m, from, to, all);
+	if (!pg.nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");
 	// The machine reads a RIM10B tape in with a loader in 1-16 and its pointer in 17: a block
 	// there would overwrite it while it runs (blocks come in address order).
-	if (f == F_RIM && blk[0].a < 020)
+	if (f == F_RIM && pg.blk[0].a < 020)
 		die(file,
 		    "a RIM10B tape cannot carry words for 0-17, where its read-in loader runs: "
 		    "start the range at 20, or use SAV (-f sav)");
-	if (encode(f, pk, start) < 0)
-		die(file, ferr);
+	if (encode(&pg, f, pk, start, ob, sizeof ob, &nob) < 0)
+		die(file, pg.err);
 	emit(file);
-	fstart = start;
+	pg.start = start;
 	if (!out) {
 		char s[300];
-		summary(s, sizeof s, file);
+		summary(s, sizeof s, file, &pg);
 		printf("%s\n", s);
 	}
 	return finish(0);

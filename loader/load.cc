@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "loader/xfer.h"
 
-static unsigned char fin[MAXFILE + 1]; // the file, one byte more to see that it is too long
+// The file, one byte more to see that it is too long, and what it holds.
+alignas(HUGEPG) static unsigned char fin[MAXFILE + 1];
+alignas(HUGEPG) static program pg;
 
 const char *prog = "con6-load";
 const char *synopsis =
@@ -22,6 +25,9 @@ static size_t slurp(const char *path)
 	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
 	if (fd < 0)
 		die(path, strerror(errno));
+	struct stat st;
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(BIG))
+		huge(fin, sizeof fin);
 	size_t n = 0;
 	for (;;) {
 		ssize_t k = read(fd, fin + n, sizeof fin - n);
@@ -92,54 +98,50 @@ int main(int argc, char *argv[])
 	if (!args || list + check + !verify > 1 || (npos == 2 && pos[0][0] == '-'))
 		usage(); // -n, --check and --no-verify exclude each other
 	const char *file = pos[npos - 1], *image = npos == 2 ? pos[0] : nullptr;
-	if (image) {
-		char *im[] = {argv[0], const_cast<char *>(image)};
-		opts6(2, im);
-	}
 	if (pk != P_AUTO && f != F_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
 
 	// Nothing reaches the machine before the whole file is known to be sound.
 	size_t n = slurp(file);
+	if (n >= BIG)
+		huge(&pg, sizeof pg);
 	char why[240];
-	if (decode(fin, n, f, pk, extof(file)) < 0) {
-		if (ferrat < 0)
-			snprintf(why, sizeof why, "%s", ferr);
+	if (decode(&pg, fin, n, f, pk, extof(file)) < 0) {
+		if (pg.errat < 0)
+			snprintf(why, sizeof why, "%s", pg.err);
 		else
-			snprintf(why, sizeof why, "%s %lld: %s", ferrline ? "line" : "byte",
-			         (long long)ferrat, ferr);
+			snprintf(why, sizeof why, "%s %lld: %s", pg.errline ? "line" : "byte",
+			         (long long)pg.errat, pg.err);
 		die(file, why);
 	}
-	for (uint32_t b = 0; b < nblk; b++)
-		if (blk[b].a > ADR_CORE || blk[b].n > CORE_N - blk[b].a ||
-		    blk[b].i + blk[b].n > nfw)
+	for (const block *b = pg.blk, *e = b + pg.nblk; b < e; b++)
+		if (b->a > ADR_CORE || b->n > CORE_N - b->a || b->i + b->n > pg.nw)
 			die(file, "a block runs past 777777");
 	char s[300];
-	summary(s, sizeof s, file);
+	summary(s, sizeof s, file, &pg);
 	if (list) {
-		for (uint32_t b = 0; b < nblk; b++)
-			if (blk[b].n)
-				printf("%o-%o %u word%s\n", blk[b].a, blk[b].a + blk[b].n - 1,
-				       blk[b].n, blk[b].n == 1 ? "" : "s");
+		for (const block *b = pg.blk, *e = b + pg.nblk; b < e; b++)
+			if (b->n)
+				printf("%o-%o %u word%s\n", b->a, b->a + b->n - 1, b->n,
+				       b->n == 1 ? "" : "s");
 		printf("%s\n", s);
 		return finish(0);
 	}
 
-	fresh6 = !check; // nothing to compare with in an image that is not there
-	init6();
+	init6(image, !check); // nothing to compare with in an image that is not there
 	diff d[NSHOW];
 	uint32_t k = 0;
 	hold6(); // the whole transfer is one conversation with the memory interface
 	if (!check)
-		put6();
+		put6(&pg);
 	if (check || verify)
-		k = cmp6(d);
+		k = cmp6(&pg, d);
 	release6();
 	deinit6();
 	if (check) {
 		printf("%s: %s\n", s, k ? "differs from core" : "core holds the same");
 		if (k) {
-			printf("%u of %u words differ:\n", k, distinct());
+			printf("%u of %u words differ:\n", k, distinct(&pg));
 			show(stdout, "file", "core", d, k);
 		}
 		return finish(k ? 2 : 0);
@@ -147,7 +149,7 @@ int main(int argc, char *argv[])
 	if (k) {
 		fprintf(stderr,
 		        "ERROR: %s: %u of %u words read back differ from those loaded; %s\n", file,
-		        k, distinct(), "is the bridge answering?");
+		        k, distinct(&pg), "is the bridge answering?");
 		show(stderr, "wrote", "read", d, k);
 		return finish(2);
 	}

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 [[noreturn]] void usage()
@@ -49,11 +50,11 @@ int lead(int argc, char *argv[])
 {
 	begin(argc, argv);
 	if (!*lead6)
-		return 1 + opts6(1, argv);
+		return 1;
 	// The simulation's image comes first; an option there means it was left out.
 	if (argc < 2 || argv[1][0] == '-')
 		usage();
-	return 1 + opts6(2, argv);
+	return 2;
 }
 
 int pick(const char *opt, const char *v, const char *const *names, const char *all)
@@ -78,20 +79,25 @@ const char *extof(const char *path)
 	return e;
 }
 
-int summary(char *s, size_t n, const char *file)
+int summary(char *s, size_t n, const char *file, const program *p)
 {
 	uint32_t lo = ADR_CORE, hi = 0;
-	for (uint32_t b = 0; b < nblk; b++)
-		if (blk[b].n) {
-			lo = blk[b].a < lo ? blk[b].a : lo;
-			hi = blk[b].a + blk[b].n - 1 > hi ? blk[b].a + blk[b].n - 1 : hi;
+	for (const block *b = p->blk, *e = b + p->nblk; b < e; b++)
+		if (b->n) {
+			lo = b->a < lo ? b->a : lo;
+			hi = b->a + b->n - 1 > hi ? b->a + b->n - 1 : hi;
 		}
-	uint32_t nw = distinct(); // a word given twice is one word of core
-	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(), nw,
-	                 nw == 1 ? "" : "s", nblk, nblk == 1 ? "" : "s");
+	uint32_t nw = distinct(p); // a word given twice is one word of core
+	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(p), nw,
+	                 nw == 1 ? "" : "s", p->nblk, p->nblk == 1 ? "" : "s");
 	if (nw)
 		k += snprintf(s + k, n - size_t(k), ", %o-%o", lo, hi);
-	if (fstart != NOSTART)
-		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)fstart);
+	if (p->start != NOSTART)
+		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)p->start);
 	return k;
+}
+
+void huge(void *a, size_t n)
+{
+	(void)madvise(a, n, MADV_HUGEPAGE); // only advice: refused, the small pages serve
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/machine.h"
 #include "formats/formats.h"
+#include "machine/machine.h"
 
 constexpr int NSHOW = 8; // differences shown, the first in address order
 
@@ -45,16 +45,23 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);
 
-// Summary of blk and fw: the words (each address once), the blocks, the lowest and highest address,
-// the start.
-int summary(char *s, size_t n, const char *file);
+// Summary of p: the words (each address once), the blocks, the lowest and highest address, the
+// start.
+int summary(char *s, size_t n, const char *file, const program *p);
 
-// Deposit every word of blk and fw, in file order.
-void put6();
-// Compare core with the last word the file gives each of its addresses, in address order:
-// how many differ, the first NSHOW of them in d.
-uint32_t cmp6(diff *d);
-// How many addresses the file gives words for (the words cmp6 reads).
-uint32_t distinct();
+// Deposit every word of p, in file order.
+void put6(const program *p);
+// Compare core with the last word p gives each of its addresses, in address order: how many
+// differ, the first NSHOW of them in d.
+uint32_t cmp6(const program *p, diff *d);
+// How many addresses p gives words for (the words cmp6 reads).
+uint32_t distinct(const program *p);
 // Examine from..to into m.
 void get6(uint32_t from, uint32_t to, word *m);
+
+// A large static array of n bytes a large transfer fills: aligned to a huge page and advised to
+// take them, one fault for 2 MiB instead of 512. Only for a transfer of BIG bytes or more: a huge
+// page costs its 2 MiB of zeros however little of it is used.
+constexpr size_t HUGEPG = 2u << 20;
+constexpr size_t BIG = 1u << 18;
+void huge(void *a, size_t n);

@@ -24,38 +24,46 @@ void release6()
 
 bool busy6() { return held != 0; }
 
+// A caller that holds the machine (a whole load or dump) pays one load of held a word, not the
+// counting of a nested hold.
 word examine(uint32_t a)
 {
-	hold6();
+	bool mine = !held;
+	if (mine)
+		hold6();
 	word w = 0;
 	if (a <= ADR_CORE) {
 		// The address store selects the word the two half loads then read; a half is 18
 		// bits whatever else the bridge answers, so a word is never wider than 36.
-		st6(h2f_memif + MEMIF_ADDR, a);
-		word l = ld6(h2f_memif + MEMIF_LH) & HALF_M;
-		word r = ld6(h2f_memif + MEMIF_RH) & HALF_M;
+		st6(LW_ADDR, a);
+		word l = ld6(LW_LH) & HALF_M;
+		word r = ld6(LW_RH) & HALF_M;
 		w = l << HALF_V | r;
 	} else if (a == ADR_SW) {
-		w = ld6(h2f_lw_sw_addr);
+		w = ld6(LW_SW);
 	}
-	release6();
+	if (mine)
+		release6();
 	return w;
 }
 
 void deposit(uint32_t a, word w)
 {
-	hold6();
+	bool mine = !held;
+	if (mine)
+		hold6();
 	if (a <= ADR_CORE) {
-		st6(h2f_memif + MEMIF_ADDR, a);
-		st6(h2f_memif + MEMIF_RH, uint32_t(w & HALF_M));
-		st6(h2f_memif + MEMIF_LH, uint32_t(w >> HALF_V & HALF_M));
+		st6(LW_ADDR, a);
+		st6(LW_RH, uint32_t(w & HALF_M));
+		st6(LW_LH, uint32_t(w >> HALF_V & HALF_M));
 	} else if (a == ADR_LED) {
-		st6(h2f_lw_led_addr, uint32_t(w));
+		st6(LW_LED, uint32_t(w));
 	}
 #if defined(__arm__)
 	// A store to nothing aborts imprecisely, perhaps after the instruction: wait until the
 	// stores have completed, so the fault comes while the deposit still holds the machine.
 	asm volatile("dsb" ::: "memory");
 #endif
-	release6();
+	if (mine)
+		release6();
 }

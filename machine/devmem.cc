@@ -25,19 +25,22 @@ static_assert(LW_SW + 4 - LW_MEMIF <= REG_SPAN, "the registers fit in the page")
 constexpr const char *DT_COMPAT = "/proc/device-tree/compatible";
 constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // the board's
 
-static int memfd;   // "/dev/mem"
-bool fresh6 = true; // the board has no machine to make
-static void *regs;  // the registers' page, from LW_MEMIF on
+static int memfd;  // "/dev/mem"
+static void *regs; // the registers' page, from LW_MEMIF on
 
-volatile uint32_t *h2f_memif;
-volatile uint32_t *h2f_lw_led_addr;
-volatile uint32_t *h2f_lw_sw_addr;
+// The registers' addresses in this process, set by init6.
+static volatile uint32_t *h2f_memif;       // the memory interface, LW_MEMIF
+static volatile uint32_t *h2f_lw_led_addr; // the LED register, LW_LED
+static volatile uint32_t *h2f_lw_sw_addr;  // the switch register, LW_SW
 
 const char lead6[] = "";
 
-int opts6(int, char *[]) { return 0; }
-
-volatile void *getLWH2Faddr(uint32_t offset) { return (volatile char *)regs + (offset - LW_MEMIF); }
+// A register of the lightweight bridge by its byte offset there, LW_MEMIF to LW_SW: only that page
+// is mapped.
+static volatile void *getLWH2Faddr(uint32_t offset)
+{
+	return (volatile char *)regs + (offset - LW_MEMIF);
+}
 
 [[noreturn]] static void fail(const char *msg)
 {
@@ -101,7 +104,7 @@ static void socfpga()
 	exit(1);
 }
 
-void init6()
+void init6(const char *, bool)
 {
 	socfpga();
 	memfd = open("/dev/mem", O_RDWR | O_SYNC);
@@ -141,9 +144,10 @@ static bool in(const void *a, const void *base, size_t n)
 
 bool ours6(const void *a) { return in(a, regs, REG_SPAN); }
 
-uint32_t ld6(volatile uint32_t *r) { return *r; }
+// One volatile access each, as a driver's readl and writel.
+uint32_t ld6(uint32_t off) { return *(volatile uint32_t *)getLWH2Faddr(off); }
 
-void st6(volatile uint32_t *r, uint32_t v) { *r = v; }
+void st6(uint32_t off, uint32_t v) { *(volatile uint32_t *)getLWH2Faddr(off) = v; }
 
 // Every con6 program locks its own descriptor of "/dev/mem": the lock is the device's, not the
 // process's. It fails only on a bad descriptor, and an interrupted wait goes on waiting.

@@ -15,12 +15,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "machine/machine.h"
 #include "machine/image.h"
+#include "machine/machine.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
-
-constexpr off_t IMG_BYTES = IMG_N * sizeof(uint64_t);
 
 // The demo machine: a loop that sends words to the teletype, and text.
 constexpr std::array<std::pair<uint32_t, uint64_t>, 12> demo = {{
@@ -42,32 +40,10 @@ static uint64_t mem[IMG_N]; // the demo machine's state when no image is named
 static uint64_t *img = mem; // the machine's state, in mem or mapped from the image
 static const char *path;    // the image file, or null for the demo machine
 static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo machine
-bool fresh6 = true;         // a missing image is made, and the image opened for writing
 static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
-static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // the registers, laid out as on the bridge
-
-volatile uint32_t *h2f_memif;
-volatile uint32_t *h2f_lw_led_addr;
-volatile uint32_t *h2f_lw_sw_addr;
 
 const char lead6[] = "IMAGE ";
-
-int opts6(int argc, char *argv[])
-{
-	// No options: -h and --help get the usage, as in every con6 program; the like of them the
-	// usage as a mistake, not an image of that name (./-x is one).
-	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
-		fputs("usage: con6-sim [IMAGE]\n", stdout);
-		exit(0);
-	}
-	if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-		fputs("usage: con6-sim [IMAGE]\n", stderr);
-		exit(1);
-	}
-	path = argc == 2 ? argv[1] : nullptr;
-	return path ? 1 : 0;
-}
 
 [[noreturn]] static void fail(const char *why)
 {
@@ -102,20 +78,21 @@ static int makeimage()
 	return -1;
 }
 
-// Map the image, creating a missing one when fresh6 allows; leave any other file as it is. A
+// Map the image, creating a missing one when make allows; leave any other file as it is. A
 // program that may not make one only reads core: it opens and maps the image read-only.
-static void mapimage()
+static void mapimage(bool make)
 {
 	size_t n = strlen(path);
 	if (n && path[n - 1] == '/')
 		fail("a path ending in \"/\" names a directory, not an image file");
 	int fd;
 	struct stat st;
-	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENOENT) {
+	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+	       errno == ENOENT) {
 		if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
 			fail("a symbolic link to a file that does not exist; no image is made "
 			     "through a link");
-		if (!fresh6)
+		if (!make)
 			fail("No such file or directory; con6-sim makes a new image");
 		if ((fd = makeimage()) >= 0)
 			break; // else another program made it meanwhile: open theirs
@@ -150,17 +127,15 @@ static void mapimage()
 	imgfd = fd;
 }
 
-void init6()
+void init6(const char *image, bool make)
 {
-	rw = fresh6;
+	path = image;
+	rw = make;
 	if (path)
-		mapimage();
+		mapimage(make);
 	else
 		for (auto [a, w] : demo)
 			mem[a] = w;
-	h2f_memif = regs;
-	h2f_lw_led_addr = regs + (LW_LED - LW_MEMIF) / 4;
-	h2f_lw_sw_addr = regs + (LW_SW - LW_MEMIF) / 4;
 }
 
 void deinit6()
@@ -207,31 +182,46 @@ void buserr6()
 	_exit(1);
 }
 
-// What the machine's design does behind each register.
-uint32_t ld6(volatile uint32_t *r)
+// What the machine's design does behind each register, told apart by its offset.
+uint32_t ld6(uint32_t off)
 {
-	if (r == h2f_memif + MEMIF_RH)
+	switch (off) {
+	case LW_RH:
 		return uint32_t(img[sel] & HALF_M);
-	if (r == h2f_memif + MEMIF_LH)
+	case LW_LH:
 		return uint32_t(img[sel] >> HALF_V & HALF_M);
-	if (r == h2f_lw_led_addr)
+	case LW_LED:
 		return uint32_t(img[IMG_LED]);
-	if (r == h2f_lw_sw_addr)
+	case LW_SW:
 		return uint32_t(img[IMG_SW]);
+	}
 	return sel;
 }
 
-void st6(volatile uint32_t *r, uint32_t v)
+#ifdef CON6_WATCH
+void watch6(uint32_t off, uint32_t v); // the fuzz target's build sees every store first
+#endif
+
+void st6(uint32_t off, uint32_t v)
 {
+#ifdef CON6_WATCH
+	watch6(off, v);
+#endif
 	uint64_t h = v & HALF_M;
-	if (r == h2f_memif + MEMIF_ADDR)
+	switch (off) {
+	case LW_ADDR:
 		sel = v & ADR_CORE;
-	else if (r == h2f_memif + MEMIF_RH)
+		break;
+	case LW_RH:
 		img[sel] = (img[sel] & HALF_M << HALF_V) | h;
-	else if (r == h2f_memif + MEMIF_LH)
+		break;
+	case LW_LH:
 		img[sel] = h << HALF_V | (img[sel] & HALF_M);
-	else if (r == h2f_lw_led_addr)
+		break;
+	case LW_LED:
 		img[IMG_LED] = v;
+		break;
+	}
 }
 
 // The image at p mapped as the console maps it (read-only unless write), for programs that show or
@@ -239,9 +229,8 @@ void st6(volatile uint32_t *r, uint32_t v)
 uint64_t *image6(const char *p, bool write)
 {
 	path = p;
-	fresh6 = false;
 	rw = write;
-	mapimage();
+	mapimage(false);
 	return img;
 }
 

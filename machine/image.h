@@ -1,13 +1,19 @@
 // The simulated machine's image: where core, the LED register and the switch register lie in it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 
 #include "machine/machine.h"
 
-constexpr size_t IMG_LED = ADR_CORE + 1; // the LED register, after the words of core
-constexpr size_t IMG_SW = ADR_CORE + 2;  // the switch register
-constexpr size_t IMG_N = ADR_CORE + 3;   // 64-bit words in the image
+// The image is little-endian 64-bit words: core first, a word an address, then the registers.
+constexpr size_t IMG_CORE = ADR_CORE + 1;                    // words of core, 0-777777
+constexpr size_t IMG_LED = IMG_CORE;                         // the LED register, after core
+constexpr size_t IMG_SW = IMG_CORE + 1;                      // the switch register
+constexpr size_t IMG_N = IMG_CORE + 2;                       // 64-bit words in the image
+constexpr off_t IMG_BYTES = off_t(IMG_N * sizeof(uint64_t)); // the file's size
 
 // The image at path, mapped shared (for writing when write), or one "ERROR: " line and exit(1); a
 // missing one is refused.

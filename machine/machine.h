@@ -11,29 +11,24 @@ constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
 constexpr uint32_t ADR_LED = 01000000; // the LED register, write-only
 constexpr uint32_t ADR_SW = 01000001;  // the switch register, read-only
 
-// Byte offsets in the lightweight HPS-to-FPGA bridge.
-constexpr uint32_t LW_MEMIF = 0x10000; // the memory interface, three registers
-constexpr uint32_t LW_LED = 0x10040;   // the LED register
-constexpr uint32_t LW_SW = 0x10080;    // the switch register
-
-// The memory interface's registers, as 32-bit word indices from h2f_memif.
-constexpr int MEMIF_ADDR = 0; // address of the word
-constexpr int MEMIF_RH = 1;   // its bits 17-0
-constexpr int MEMIF_LH = 2;   // its bits 35-18
-
-// Register pointers, set by init6 of whichever machine is linked in.
-extern volatile uint32_t *h2f_memif;       // memory interface
-extern volatile uint32_t *h2f_lw_led_addr; // LED register
-extern volatile uint32_t *h2f_lw_sw_addr;  // switch register
+// The registers by their byte offsets in the lightweight HPS-to-FPGA bridge, as the FPGA design
+// maps them; each is 32 bits wide.
+constexpr uint32_t LW_MEMIF = 0x10000;     // the memory interface, three registers:
+constexpr uint32_t LW_ADDR = LW_MEMIF + 0; // the address of the word
+constexpr uint32_t LW_RH = LW_MEMIF + 4;   // its bits 17-0
+constexpr uint32_t LW_LH = LW_MEMIF + 8;   // its bits 35-18
+constexpr uint32_t LW_LED = 0x10040;       // the LED register
+constexpr uint32_t LW_SW = 0x10080;        // the switch register
 
 // What differs between the board and the simulation.
-// The machine's own leading arguments (the simulation's image): opts6 takes them, says how many.
-int opts6(int argc, char *argv[]);
-extern const char lead6[];                  // how a usage line names them: "IMAGE " or ""
-void init6();                               // map the machine or exit(1)
-void deinit6();                             // release it or exit(1)
-uint32_t ld6(volatile uint32_t *r);         // one 32-bit load of a register
-void st6(volatile uint32_t *r, uint32_t v); // one 32-bit store to a register
+extern const char lead6[]; // how a usage line names the machine's argument: "IMAGE " or ""
+// Map the machine or exit(1). The simulation's is the image file (null: the demo machine), made
+// when missing only if make, else opened read-only: a program that only reads or compares core
+// refuses a mistyped name rather than make it. The board takes neither.
+void init6(const char *image, bool make);
+void deinit6();                     // release it or exit(1)
+uint32_t ld6(uint32_t off);         // one 32-bit load of the register at byte offset off
+void st6(uint32_t off, uint32_t v); // one 32-bit store to it
 void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)
 void unlock6(); // let the other con6 programs have it
 // A register access that faulted: writes the machine's "ERROR: " line for it to standard error
@@ -42,15 +37,6 @@ void unlock6(); // let the other con6 programs have it
 // Whether a fault at a lies in the machine: the registers' page, the image. A board's kernel may
 // report an external abort with the code of a signal sent by a process, so only the address tells.
 bool ours6(const void *a);
-
-// Whether init6 may make a missing machine: the simulation's new image. Programs that only read
-// core, or compare it, clear it, so a mistyped image name is refused rather than made, and the
-// image is opened read-only.
-extern bool fresh6;
-
-// A register of the lightweight bridge by its byte offset there, LW_MEMIF to LW_SW: the board
-// maps only that page.
-volatile void *getLWH2Faddr(uint32_t offset);
 
 // The address map and the register order, written once. Each takes the machine's lock around
 // its register accesses unless the caller already holds it.

@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "panel/panel.h"
+#include "term/term.h"
 
 constexpr int WAIT_MS = 100; // how long the lamps may lag the image
 constexpr int ESC_MS = 100;  // how long an escape sequence may take to arrive
@@ -26,13 +27,6 @@ constexpr int ROW_HELP = 12;   // two lines of keys
 constexpr int ROW_ENTRY = 14;  // the octal value being typed
 constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
 constexpr int MAX_DIGITS = 11; // octal digits of a register
-
-// Signals that end the process: caught to give the terminal back, then raised again.
-constexpr int fatal[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
-                         SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
-                         SIGBUS,  SIGSEGV, SIGFPE,  SIGILL,    SIGABRT, SIGTRAP, SIGSYS};
-// Those the process itself raises: they cannot wait, so they are never blocked.
-constexpr int faults[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 static struct termios tsaved;      // the terminal as found, for the signal handler
 static char undo[512];             // the bytes that end the screen mode, for the signal handler
@@ -69,32 +63,18 @@ static void makeundo()
 	add(tigetstr((char *)"rmcup"));
 }
 
-// A bus error in the image: another program cut it short. Any other SIGBUS is only a signal.
-static void die(int sig);
-static void bus(int sig, siginfo_t *si, void *)
+// The terminal back as it was, before a signal ends the panel.
+static void undo6()
 {
-	if (!ours6(si->si_addr)) {
-		die(sig);
-		return;
-	}
 	(void)!write(1, undo, nundo);
 	tcsetattr(0, TCSADRAIN, &tsaved);
-	(void)!write(2, busmsg, nbusmsg);
-	_exit(1);
 }
 
-// A signal that ends the panel: the terminal back as it was, then the signal's own end.
-static void die(int sig)
+// A bus error in the image: another program cut it short.
+static void shrank()
 {
-	(void)!write(1, undo, nundo);
-	tcsetattr(0, TCSADRAIN, &tsaved);
-	signal(sig, SIG_DFL);
-	sigset_t m;
-	sigemptyset(&m);
-	sigaddset(&m, sig);
-	raise(sig);
-	sigprocmask(SIG_UNBLOCK, &m, nullptr);
-	_exit(128 + sig); // not reached
+	(void)!write(2, busmsg, nbusmsg);
+	_exit(1);
 }
 
 static int col(int b) { return LEFT + 2 * b + (b + 1) / 3; }
@@ -231,28 +211,14 @@ void live(const char *path)
 	                          "ERROR: %s: the image shrank under the panel\n", path));
 	nbusmsg = nbusmsg < sizeof busmsg ? nbusmsg : sizeof busmsg - 1;
 
+	// A signal that ends the panel gives the terminal back first, whoever had it before;
+	// ncurses takes the stop.
+	sigs({undo6, nullptr, shrank, false, true});
 	// The signals that come from outside wait, blocked, for the pause between looks at the
 	// image, so none cuts an escape sequence in half; ncurses' own for a stop and a new
 	// window size too.
 	sigset_t block, waiting;
-	sigemptyset(&block);
-	struct sigaction sa {
-	};
-	sa.sa_handler = die;
-	sigfillset(&sa.sa_mask);
-	for (int s : fatal) {
-		sigaction(s, &sa, nullptr);
-		sigaddset(&block, s);
-	}
-	for (int s = SIGRTMIN; s <= SIGRTMAX; s++) {
-		sigaction(s, &sa, nullptr);
-		sigaddset(&block, s);
-	}
-	for (int s : faults)
-		sigdelset(&block, s);
-	sa.sa_sigaction = bus;
-	sa.sa_flags = SA_SIGINFO;
-	sigaction(SIGBUS, &sa, nullptr);
+	outside(&block);
 	sigaddset(&block, SIGWINCH);
 	sigaddset(&block, SIGTSTP);
 	sigaddset(&block, SIGCONT);

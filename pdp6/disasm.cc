@@ -77,27 +77,12 @@ constexpr unsigned OP_M_SHIFT = 07;
 
 static char s[100]; // the text of the last word, overwritten by every call
 
-// Append v in octal without leading zeros; stdio's formatting would cost more than the
-// terminal write of a whole word.
-static char *putoct(char *p, word v)
-{
-	char d[22];
-	int n = 0;
-	do {
-		d[n++] = char('0' + (v & 07));
-		v >>= 3;
-	} while (v);
-	while (n)
-		*p++ = d[--n];
-	return p;
-}
-
 // A field that names a symbol of exactly its value (an AC, an index register) or its number.
 static char *putfld(char *p, word v, const symtab *t)
 {
 	const char *n = t ? symval(t, v) : nullptr;
 	if (!n)
-		return putoct(p, v);
+		return numtext(p, v, 8);
 	while (*n)
 		*p++ = *n++;
 	return p;
@@ -108,7 +93,7 @@ static char *putadr(char *p, word v, const symtab *t)
 {
 	if (t && symaddr(t, uint32_t(v), p))
 		return p + strlen(p);
-	return putoct(p, v);
+	return numtext(p, v, 8);
 }
 
 const char *disasm(word w) { return disasm(w, nullptr); }
@@ -124,7 +109,7 @@ const char *disasm(word w, const symtab *t)
 	char *p = s;
 	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
 	if (op == 0) {
-		*(lh(w) ? putoct(p, w) : putadr(p, w, t)) = 0;
+		*(lh(w) ? numtext(p, w, 8) : putadr(p, w, t)) = 0;
 		return s;
 	}
 	bool io = (op & OP_IO) == OP_IO;
@@ -132,12 +117,13 @@ const char *disasm(word w, const symtab *t)
 		*p++ = *m++;
 	*p++ = ' ';
 	// No symbol names the value 0, so an AC 0 stays "0".
-	p = io ? putoct(p, w >> INST_V_DEV & INST_M_DEV) : putfld(p, w >> INST_V_AC & INST_M_AC, t);
+	p = io ? numtext(p, w >> INST_V_DEV & INST_M_DEV, 8)
+	       : putfld(p, w >> INST_V_AC & INST_M_AC, t);
 	*p++ = ',';
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
 	bool shift = (op & ~OP_M_SHIFT) == OP_SHIFT; // the address is a count
-	p = shift ? putoct(p, w & INST_M_Y) : putadr(p, w & INST_M_Y, t);
+	p = shift ? numtext(p, w & INST_M_Y, 8) : putadr(p, w & INST_M_Y, t);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
 		p = putfld(p, x, t);

@@ -1,4 +1,4 @@
-// The word's notations, pure: an instruction and a RADIX-50 symbol as text.
+// The word's notations, pure: an instruction, a number and text in a word, as text.
 #pragma once
 
 #include "pdp6/word.h"
@@ -13,3 +13,10 @@ bool unsquoze(word w, char *out);
 // Up to six characters of name in squoze, left-justified as ITS writes them, lower case as
 // upper (a character outside the set counts as a blank); the code bits 0.
 word squoze(const char *name);
+
+// Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
+// up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.
+char *numtext(char *p, word v, int radix);   // v in the radix, without leading zeros
+char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls as ^X
+char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
+char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix

@@ -1,4 +1,4 @@
-// Signals: the terminal put back before the console dies of a signal or stops, raw again after.
+// Signals: the terminal put back before a con6 program dies of a signal or stops, raw again after.
 #include <errno.h>
 #include <signal.h>
 #include <termios.h>
@@ -16,11 +16,18 @@ constexpr int fatal[] = {
         SIGSTKFLT,
 #endif
 };
+// Those the process raises itself, by a fault: they cannot wait.
+constexpr int faults[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-static void restore()
+static sighook hook; // the program's part, with raw mode's own for what it leaves null
+
+static void unraw() { restore(); }
+
+// Raw again, as the console had it.
+static void reraw()
 {
-	if (saved)
-		tcsetattr(0, TCSAFLUSH, &tiosaved);
+	if (rawon)
+		tcsetattr(0, TCSANOW, &tioraw);
 }
 
 // Take the default action of sig now: with it blocked in its handler, raise only makes it
@@ -40,8 +47,9 @@ static void deflt(int sig)
 // Die of the signal, as without a handler, so the exit status names it.
 static void die(int sig)
 {
-	restore();
+	hook.undo();
 	deflt(sig);
+	_exit(128 + sig); // not reached
 }
 
 // A bus error while the bridge is at work, or at an address of the machine's, is the machine not
@@ -54,22 +62,22 @@ static void bus(int sig, siginfo_t *si, void *)
 	}
 	if (midline)
 		(void)!write(1, "\r\n\r", 3); // the message on a line of its own, not after "1000/"
-	restore();
+	hook.undo();
+	if (hook.fault)
+		hook.fault();
 	buserr6();
 }
 
 // Raw again only in the foreground: continued in the background (a shell's bg) the terminal is
-// the shell's, and the next read stops the console with SIGTTIN until fg continues it.
+// the shell's, and the next read stops the program with SIGTTIN until fg continues it.
 static void cont(int)
 {
 	int e = errno;
 	pid_t fg = tcgetpgrp(0); // -1 where the terminal has no job control for us
-	if (rawon && (fg < 0 || fg == getpgrp()))
-		tcsetattr(0, TCSANOW, &tioraw);
+	if (fg < 0 || fg == getpgrp())
+		hook.redo();
 	errno = e;
 }
-
-static void stop(int);
 
 static void set(int sig, void (*h)(int), int flags)
 {
@@ -80,24 +88,27 @@ static void set(int sig, void (*h)(int), int flags)
 	if (sigaction(sig, &sa, &old) < 0)
 		return;
 	// Ignored when we started (nohup, a shell's background job) or a runtime's own: leave it.
-	if (old.sa_handler != SIG_DFL && sig != SIGCONT)
+	if (old.sa_handler != SIG_DFL && sig != SIGCONT && !hook.all)
 		sigaction(sig, &old, nullptr);
 }
 
-// Stop with the terminal as found; raw mode again once continued. A stop the kernel drops (an
-// orphaned process group does not stop) comes straight back here.
+// Stop with the terminal as found; as the program had it again once continued. A stop the kernel
+// drops (an orphaned process group does not stop) comes straight back here.
 static void stop(int sig)
 {
 	int e = errno;
-	restore();
+	hook.undo();
 	deflt(sig);
 	set(SIGTSTP, stop, SA_RESTART);
 	cont(SIGCONT);
 	errno = e;
 }
 
-void sigs()
+void sigs(sighook h)
 {
+	hook = h;
+	hook.undo = h.undo ? h.undo : unraw;
+	hook.redo = h.redo ? h.redo : reraw;
 	for (int sig : fatal)
 		if (sig != SIGBUS)
 			set(sig, die, 0);
@@ -108,6 +119,19 @@ void sigs()
 	sa.sa_flags = SA_SIGINFO;
 	sigfillset(&sa.sa_mask);
 	sigaction(SIGBUS, &sa, nullptr); // always ours: the machine's message, not a crash
-	set(SIGTSTP, stop, SA_RESTART);
-	set(SIGCONT, cont, SA_RESTART);
+	if (hook.stops) {
+		set(SIGTSTP, stop, SA_RESTART);
+		set(SIGCONT, cont, SA_RESTART);
+	}
+}
+
+void outside(sigset_t *s)
+{
+	sigemptyset(s);
+	for (int sig : fatal)
+		sigaddset(s, sig);
+	for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+		sigaddset(s, sig);
+	for (int sig : faults)
+		sigdelset(s, sig);
 }

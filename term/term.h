@@ -4,14 +4,30 @@
 #include <signal.h>
 #include <termios.h>
 
-extern struct termios tiosaved;     // settings before raw mode
-extern struct termios tioraw;       // the raw settings raw applied
-extern volatile sig_atomic_t saved; // raw found a terminal and saved its settings
-extern volatile sig_atomic_t rawon; // raw mode is on: between raw and reset
+extern struct termios tiosaved;       // settings before raw mode
+extern struct termios tioraw;         // the raw settings raw applied
+extern volatile sig_atomic_t saved;   // raw found a terminal and saved its settings
+extern volatile sig_atomic_t rawon;   // raw mode is on: between raw and reset
 extern volatile sig_atomic_t midline; // what was typed last is not a line break
 int raw(int fd);
-int reset();
+int restore(); // the settings as found, if raw found any; raw mode stays on to come back to
+int reset();   // raw mode off for good, the settings as found: the end of a run
 
-// Signals: installed once, after raw. The terminal is put back before the process dies of a
-// signal or stops, and raw mode comes back when it goes on; a bus error is the machine's.
-void sigs();
+// What a program puts back when a signal ends or stops it, called from the handlers and so
+// async-signal-safe. A null member takes raw mode's own: restore, raw again, buserr6.
+struct sighook {
+	void (*undo)();  // the terminal as found, before the process dies or stops
+	void (*redo)();  // the terminal as the program had it, continued in the foreground
+	void (*fault)(); // a bus error of the machine's: its message, then the end (no return)
+	bool stops;      // TSTP and CONT are term's; false where curses takes them itself
+	bool all;        // even a signal ignored at start or a runtime's (a sanitizer's) is taken
+};
+
+// Signals: installed once. Each that would end the process puts the terminal back first and
+// then ends it as the signal would; a stop puts it back and, continued in the foreground, raw
+// again; a bus error while the bridge works, or at the machine's address, is the machine's.
+// Signals ignored when the program started, or a runtime's own, stay so unless all.
+void sigs(sighook h = {nullptr, nullptr, nullptr, true, false});
+// Those of the signals sigs catches that come from outside, not from a fault of the process
+// itself: a program may hold them back where it cannot be cut short.
+void outside(sigset_t *s);

@@ -25,8 +25,10 @@ int raw(int fd)
 	return 0;
 }
 
+int restore() { return saved && tcsetattr(0, TCSAFLUSH, &tiosaved) < 0 ? -1 : 0; }
+
 int reset()
 {
 	rawon = 0; // first: a SIGCONT from here on must not make it raw again
-	return tcsetattr(0, TCSAFLUSH, &tiosaved) < 0 ? -1 : 0;
+	return restore();
 }

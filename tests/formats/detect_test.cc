@@ -11,20 +11,20 @@ static const bytes both = {0x56, 0x00, 0x00, 0x60, 0x05, 0x00, 0x00, 0x00};
 TEST(detect, TwoPackings)
 {
 	ASSERT_EQ(dec(both), -1);
-	EXPECT_NE(strstr(ferr, "-p core|ansi|data8"), nullptr) << ferr;
-	EXPECT_NE(strstr(ferr, "SAV (core-dump) and SAV (data8)"), nullptr) << ferr;
-	EXPECT_EQ(ferrat, -1);
-	EXPECT_EQ(nblk, 0u);
-	EXPECT_EQ(fstart, NOSTART);
+	EXPECT_NE(strstr(P.err, "-p core|ansi|data8"), nullptr) << P.err;
+	EXPECT_NE(strstr(P.err, "SAV (core-dump) and SAV (data8)"), nullptr) << P.err;
+	EXPECT_EQ(P.errat, -1);
+	EXPECT_EQ(P.nblk, 0u);
+	EXPECT_EQ(P.start, NOSTART);
 	// The extension names no packing.
 	EXPECT_EQ(dec(both, F_AUTO, P_AUTO, ".sav"), -1);
 	EXPECT_EQ(dec(both, F_SAV), -1);
-	ASSERT_EQ(dec(both, F_AUTO, P_CORE), 0) << ferr;
-	EXPECT_EQ(fstart, 03005);
-	EXPECT_STREQ(fmtname(), "SAV (core-dump)");
-	ASSERT_EQ(dec(both, F_SAV, P_DATA8), 0) << ferr;
-	EXPECT_EQ(fstart, 0126);
-	EXPECT_STREQ(fmtname(), "SAV (data8)");
+	ASSERT_EQ(dec(both, F_AUTO, P_CORE), 0) << P.err;
+	EXPECT_EQ(P.start, 03005);
+	EXPECT_STREQ(fmtname(&P), "SAV (core-dump)");
+	ASSERT_EQ(dec(both, F_SAV, P_DATA8), 0) << P.err;
+	EXPECT_EQ(P.start, 0126);
+	EXPECT_STREQ(fmtname(&P), "SAV (data8)");
 	EXPECT_EQ(dec(both, F_RIM, P_CORE), -1) << "a packing is for SAV only";
 }
 
@@ -37,17 +37,17 @@ TEST(detect, TwoFormats)
 	s += '\n';
 	bytes b(s.begin(), s.end());
 	ASSERT_EQ(dec(b), -1);
-	EXPECT_NE(strstr(ferr, "SAV (ANSI-ASCII) and octal text"), nullptr) << ferr;
-	EXPECT_NE(strstr(ferr, "-f sav|rim|sblk|text"), nullptr) << ferr;
-	ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".txt"), 0) << ferr;
-	EXPECT_STREQ(fmtname(), "octal text");
-	EXPECT_EQ(fstart, 0100);
-	ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".SAV"), 0) << ferr;
-	EXPECT_STREQ(fmtname(), "SAV (ANSI-ASCII)");
-	ASSERT_EQ(dec(b, F_TEXT), 0) << ferr;
-	EXPECT_STREQ(fmtname(), "octal text");
-	ASSERT_EQ(dec(b, F_AUTO, P_ANSI), 0) << ferr;
-	EXPECT_STREQ(fmtname(), "SAV (ANSI-ASCII)");
+	EXPECT_NE(strstr(P.err, "SAV (ANSI-ASCII) and octal text"), nullptr) << P.err;
+	EXPECT_NE(strstr(P.err, "-f sav|rim|sblk|text"), nullptr) << P.err;
+	ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".txt"), 0) << P.err;
+	EXPECT_STREQ(fmtname(&P), "octal text");
+	EXPECT_EQ(P.start, 0100);
+	ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".SAV"), 0) << P.err;
+	EXPECT_STREQ(fmtname(&P), "SAV (ANSI-ASCII)");
+	ASSERT_EQ(dec(b, F_TEXT), 0) << P.err;
+	EXPECT_STREQ(fmtname(&P), "octal text");
+	ASSERT_EQ(dec(b, F_AUTO, P_ANSI), 0) << P.err;
+	EXPECT_STREQ(fmtname(&P), "SAV (ANSI-ASCII)");
 }
 
 // Files of no format are refused as a whole, naming -f; an empty one too.
@@ -60,12 +60,12 @@ TEST(detect, NoFormat)
 	};
 	for (const bytes &b : k) {
 		ASSERT_EQ(dec(b), -1);
-		EXPECT_NE(strstr(ferr, "-f sav|rim|sblk|text"), nullptr) << ferr;
-		EXPECT_EQ(ferrat, -1);
-		EXPECT_EQ(nblk, 0u);
+		EXPECT_NE(strstr(P.err, "-f sav|rim|sblk|text"), nullptr) << P.err;
+		EXPECT_EQ(P.errat, -1);
+		EXPECT_EQ(P.nblk, 0u);
 	}
 	EXPECT_EQ(dec(bytes()), -1);
-	EXPECT_STREQ(ferr, "empty file");
+	EXPECT_STREQ(P.err, "empty file");
 }
 
 // Nothing fits, but the extension or the beginning says what the file was meant to be:
@@ -73,22 +73,23 @@ TEST(detect, NoFormat)
 TEST(detect, MeantAs)
 {
 	word m[] = {1, 2, 3};
-	runs(m, 01000, 01002, false);
-	ASSERT_EQ(encode(F_SAV, P_ANSI, 01000), 0);
+	runs(&P, m, 01000, 01002, false);
+	ASSERT_EQ(enc(F_SAV, P_ANSI, 01000), 0);
 	bytes b = out();
 	b.resize(b.size() - 8); // inside the block
 	ASSERT_EQ(dec(b), -1);
-	EXPECT_EQ(strncmp(ferr, "fits no format", 14), 0) << ferr;
+	EXPECT_EQ(strncmp(P.err, "fits no format", 14), 0) << P.err;
 	ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".sav"), -1);
-	EXPECT_STREQ(ferr, "SAV (ANSI-ASCII): the block of 3 words for 1000-1002 runs past the end "
-	                   "of the file");
-	EXPECT_EQ(ferrat, 0);
+	EXPECT_STREQ(P.err,
+	             "SAV (ANSI-ASCII): the block of 3 words for 1000-1002 runs past the end "
+	             "of the file");
+	EXPECT_EQ(P.errat, 0);
 	bytes t = {'1', '/', ' ', '9', '\n'};
 	ASSERT_EQ(dec(t), -1);
-	EXPECT_TRUE(ferrline);
-	EXPECT_EQ(ferrat, 1);
+	EXPECT_TRUE(P.errline);
+	EXPECT_EQ(P.errat, 1);
 	ASSERT_EQ(dec(bytes{0x01, 0x02, 0x03}, F_AUTO, P_AUTO, ".rim"), -1);
-	EXPECT_EQ(strncmp(ferr, "RIM10B: no data frames", 22), 0) << ferr;
+	EXPECT_EQ(strncmp(P.err, "RIM10B: no data frames", 22), 0) << P.err;
 }
 
 // A packing that fits only with ignored bits, set aside for a clean one the file surely began
@@ -104,9 +105,9 @@ TEST(detect, SetAsideFitGivesNoReason)
 			ASSERT_EQ(dec(bytes{'1', '/', ' ', '9', '\n'}, F_TEXT), -1);
 		}
 		ASSERT_EQ(dec(b, F_AUTO, P_AUTO, ".SAV"), -1);
-		size_t k = strlen(ferr);
-		EXPECT_TRUE(k > 2 && strcmp(ferr + k - 2, ": ") != 0) << ferr;
-		EXPECT_FALSE(ferrline);
-		EXPECT_LE(ferrat, int64_t(b.size()));
+		size_t k = strlen(P.err);
+		EXPECT_TRUE(k > 2 && strcmp(P.err + k - 2, ": ") != 0) << P.err;
+		EXPECT_FALSE(P.errline);
+		EXPECT_LE(P.errat, int64_t(b.size()));
 	}
 }

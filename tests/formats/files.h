@@ -24,6 +24,11 @@ inline bytes slurp(const std::string &name)
 
 inline std::string data(const char *name) { return std::string(CON6_DATA) + "/" + name; }
 
+// The program decoded or encoded, and the file encoded.
+inline program P;
+inline unsigned char ob[MAXFILE];
+inline size_t nob;
+
 // The core a decoded file leaves (the later of two words for one address), and which
 // addresses it wrote.
 inline word loaded[CORE_N];
@@ -32,18 +37,30 @@ inline void load()
 {
 	memset(loaded, 0, sizeof loaded);
 	memset(written, 0, sizeof written);
-	for (uint32_t b = 0; b < nblk; b++)
-		for (uint32_t k = 0; k < blk[b].n; k++) {
-			loaded[blk[b].a + k] = fw[blk[b].i + k];
-			written[blk[b].a + k] = true;
+	for (uint32_t b = 0; b < P.nblk; b++)
+		for (uint32_t k = 0; k < P.blk[b].n; k++) {
+			loaded[P.blk[b].a + k] = P.w[P.blk[b].i + k];
+			written[P.blk[b].a + k] = true;
 		}
 }
 
 inline int dec(const bytes &b, int f = F_AUTO, int pk = P_AUTO, const char *ext = nullptr)
 {
-	return decode(b.data(), b.size(), f, pk, ext);
+	return decode(&P, b.data(), b.size(), f, pk, ext);
+}
+inline int enc(int f, int pk, int64_t start)
+{
+	return encode(&P, f, pk, start, ob, sizeof ob, &nob);
 }
 inline bytes out() { return bytes(ob, ob + nob); }
+// One word appended to ob packed as how.
+inline bool put1(word w, int how)
+{
+	struct out o = {ob, sizeof ob, nob};
+	bool r = put(&o, w, how);
+	nob = o.n;
+	return r;
+}
 
 // Words packed as a file, for the formats that have no encoder (ITS RIM10, SBLK): paper-tape
 // frames, or evacuate raw words (five octets each).

@@ -116,7 +116,7 @@ static bytes pack(const kind &k, const std::vector<word> &ws)
 		return evraw(ws);
 	nob = 0;
 	for (word w : ws)
-		put(w, k.how);
+		put1(w, k.how);
 	return out();
 }
 
@@ -127,14 +127,14 @@ static void refused(const kind &k, const bytes &b, int64_t at, bool found = true
 	for (int forced = !found; forced < 2; forced++) {
 		SCOPED_TRACE(forced ? "forced" : "found");
 		ASSERT_EQ(forced ? dec(b, k.f, k.pk) : dec(b), -1);
-		EXPECT_EQ(ferrat, at) << ferr;
-		EXPECT_FALSE(ferrline);
+		EXPECT_EQ(P.errat, at) << P.err;
+		EXPECT_FALSE(P.errline);
 		if (named) {
-			EXPECT_EQ(strncmp(ferr, k.name, strlen(k.name)), 0) << ferr;
+			EXPECT_EQ(strncmp(P.err, k.name, strlen(k.name)), 0) << P.err;
 		}
-		EXPECT_EQ(nblk, 0u);
-		EXPECT_EQ(nfw, 0u);
-		EXPECT_EQ(fstart, NOSTART);
+		EXPECT_EQ(P.nblk, 0u);
+		EXPECT_EQ(P.nw, 0u);
+		EXPECT_EQ(P.start, NOSTART);
 	}
 }
 
@@ -158,9 +158,9 @@ TEST(malformed, CutAnywhere)
 				bool found = sure && cut > sure;
 				if (k.f == F_SAV ? cut == at && p.kind != LEAD
 				                 : cut == at && p.kind == TAIL) {
-					ASSERT_EQ(dec(b, k.f, k.pk), 0) << ferr;
-					EXPECT_EQ(nblk, nb);
-					EXPECT_EQ(fstart, k.f == F_SAV ? NOSTART : 0100);
+					ASSERT_EQ(dec(b, k.f, k.pk), 0) << P.err;
+					EXPECT_EQ(P.nblk, nb);
+					EXPECT_EQ(P.start, k.f == F_SAV ? NOSTART : 0100);
 				} else if (k.f == F_SAV) {
 					refused(k, b, int64_t(at), found);
 				} else if (cut % k.wl) {
@@ -326,11 +326,11 @@ TEST(malformed, Damage)
 			d.bytes_(b, k);
 			int64_t at = d.at(m);
 			if (at == FITS) {
-				ASSERT_EQ(dec(b), 0) << ferr;
-				EXPECT_STREQ(fmtname(), k.name);
-				EXPECT_EQ(nblk, 3u);
-				EXPECT_EQ(nfw, 3u + 1 + 5);
-				EXPECT_EQ(nfsyw, k.f == F_SBLK ? 2u : 0u);
+				ASSERT_EQ(dec(b), 0) << P.err;
+				EXPECT_STREQ(fmtname(&P), k.name);
+				EXPECT_EQ(P.nblk, 3u);
+				EXPECT_EQ(P.nw, 3u + 1 + 5);
+				EXPECT_EQ(P.nsyw, k.f == F_SBLK ? 2u : 0u);
 				continue;
 			}
 			refused(k, b, at < 0 ? at : at * int64_t(k.wl) + d.plus, !d.forced);

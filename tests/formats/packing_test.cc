@@ -20,13 +20,13 @@ TEST(packing, WorkedWord)
 	};
 	for (auto &c : k) {
 		nob = 0;
-		ASSERT_TRUE(put(w, c.how));
+		ASSERT_TRUE(put1(w, c.how));
 		EXPECT_EQ(out(), c.b) << c.how;
 		rbegin(c.b.data(), c.b.size(), c.how);
 		word r = 0;
-		EXPECT_EQ(rget(&r), 1);
+		EXPECT_EQ(rget(&P, &r), 1);
 		EXPECT_EQ(r, w) << c.how;
-		EXPECT_EQ(rget(&r), 0);
+		EXPECT_EQ(rget(&P, &r), 0);
 	}
 }
 
@@ -50,7 +50,7 @@ TEST(packing, IgnoredBits)
 	for (auto &c : k) {
 		rbegin(c.b.data(), c.b.size(), c.how);
 		word r = 0;
-		ASSERT_EQ(rget(&r), c.r) << c.how;
+		ASSERT_EQ(rget(&P, &r), c.r) << c.how;
 		if (c.r == 1) {
 			EXPECT_EQ(r, 0777775000777u);
 		}
@@ -94,12 +94,12 @@ TEST(packing, Evacuate)
 		std::vector<word> ws;
 		word w;
 		int r;
-		while ((r = rget(&w)) > 0)
+		while ((r = rget(&P, &w)) > 0)
 			ws.push_back(w);
 		EXPECT_EQ(ws, c.out) << c.in.size();
 		EXPECT_EQ(r, c.bad < 0 ? 0 : -1);
 		if (c.bad >= 0) {
-			EXPECT_EQ(ferrat, c.bad);
+			EXPECT_EQ(P.errat, c.bad);
 		}
 	}
 }
@@ -108,12 +108,12 @@ TEST(packing, Evacuate)
 TEST(packing, WorkedChecksums)
 {
 	// RIM10B: 777776,,777 + 201740,,3777 + 505740,,777600 = 707677,,4576.
-	blk[0] = {01000, 2, 0};
-	nblk = 1;
-	fw[0] = 0201740003777;
-	fw[1] = 0505740777600;
-	nfw = 2;
-	ASSERT_EQ(encode(F_RIM, P_AUTO, 01000), 0);
+	P.blk[0] = {01000, 2, 0};
+	P.nblk = 1;
+	P.w[0] = 0201740003777;
+	P.w[1] = 0505740777600;
+	P.nw = 2;
+	ASSERT_EQ(enc(F_RIM, P_AUTO, 01000), 0);
 	bytes b = out();
 	ASSERT_EQ(b.size(), 6u * (1 + 016 + 4 + 1));
 	EXPECT_EQ(bytes(b.begin() + 6 * 017, b.begin() + 6 * 023),
@@ -126,23 +126,23 @@ TEST(packing, WorkedChecksums)
 	its[0] = 0777761000000;
 	for (word w : {0777777707070, 0254200000000, 0254177616161, 0254000000100})
 		its.push_back(w);
-	ASSERT_EQ(dec(frames(its)), 0) << ferr;
-	EXPECT_STREQ(fmtname(), "ITS RIM10");
-	ASSERT_EQ(nblk, 1u);
-	EXPECT_EQ(blk[0].a, 0707070u);
-	EXPECT_EQ(fw[0], 0254200000000u);
-	EXPECT_EQ(fstart, 0100);
+	ASSERT_EQ(dec(frames(its)), 0) << P.err;
+	EXPECT_STREQ(fmtname(&P), "ITS RIM10");
+	ASSERT_EQ(P.nblk, 1u);
+	EXPECT_EQ(P.blk[0].a, 0707070u);
+	EXPECT_EQ(P.w[0], 0254200000000u);
+	EXPECT_EQ(P.start, 0100);
 
 	// SBLK: 777775,,100 with 255000,,0, 254000,,100, 254000,,123 gives 267750,,1327.
 	std::vector<word> sb = {0254000000001, 0777775000100, 0255000000000, 0254000000100,
 	                        0254000000123, 0267750001327, 0254000000100};
-	ASSERT_EQ(dec(evraw(sb)), 0) << ferr;
-	EXPECT_STREQ(fmtname(), "SBLK");
-	ASSERT_EQ(nblk, 1u);
-	EXPECT_EQ(blk[0].a, 0100u);
-	EXPECT_EQ(blk[0].n, 3u);
-	EXPECT_EQ(fstart, 0100);
+	ASSERT_EQ(dec(evraw(sb)), 0) << P.err;
+	EXPECT_STREQ(fmtname(&P), "SBLK");
+	ASSERT_EQ(P.nblk, 1u);
+	EXPECT_EQ(P.blk[0].a, 0100u);
+	EXPECT_EQ(P.blk[0].n, 3u);
+	EXPECT_EQ(P.start, 0100);
 	sb[5] ^= 1;
 	EXPECT_EQ(dec(evraw(sb)), -1);
-	EXPECT_EQ(ferrat, 25);
+	EXPECT_EQ(P.errat, 25);
 }

@@ -27,30 +27,30 @@ TEST(runs, Blocks)
 	        {01000, {0, 0, 0}, false, {}},
 	};
 	for (auto &c : k) {
-		runs(c.m.data(), c.from, c.from + uint32_t(c.m.size()) - 1, c.all);
-		ASSERT_EQ(nblk, c.want.size());
+		runs(&P, c.m.data(), c.from, c.from + uint32_t(c.m.size()) - 1, c.all);
+		ASSERT_EQ(P.nblk, c.want.size());
 		uint32_t i = 0;
-		for (uint32_t b = 0; b < nblk; b++) {
-			EXPECT_EQ(blk[b].a, c.want[b].a);
-			EXPECT_EQ(blk[b].n, c.want[b].n);
-			EXPECT_EQ(blk[b].i, i);
-			for (uint32_t j = 0; j < blk[b].n; j++)
-				EXPECT_EQ(fw[i + j], c.m[blk[b].a - c.from + j]);
-			i += blk[b].n;
+		for (uint32_t b = 0; b < P.nblk; b++) {
+			EXPECT_EQ(P.blk[b].a, c.want[b].a);
+			EXPECT_EQ(P.blk[b].n, c.want[b].n);
+			EXPECT_EQ(P.blk[b].i, i);
+			for (uint32_t j = 0; j < P.blk[b].n; j++)
+				EXPECT_EQ(P.w[i + j], c.m[P.blk[b].a - c.from + j]);
+			i += P.blk[b].n;
 		}
-		EXPECT_EQ(nfw, i);
+		EXPECT_EQ(P.nw, i);
 	}
 	// All of core takes two blocks; so does a run of 400001 words.
 	std::fill(mem, mem + CORE_N, 1);
-	runs(mem, 0, 0777777, false);
-	ASSERT_EQ(nblk, 2u);
-	EXPECT_EQ(blk[0].n, 0400000u);
-	EXPECT_EQ(blk[1].a, 0400000u);
+	runs(&P, mem, 0, 0777777, false);
+	ASSERT_EQ(P.nblk, 2u);
+	EXPECT_EQ(P.blk[0].n, 0400000u);
+	EXPECT_EQ(P.blk[1].a, 0400000u);
 	mem[0400001] = 0;
-	runs(mem, 0, 0400001, false);
-	ASSERT_EQ(nblk, 2u);
-	EXPECT_EQ(blk[1].a, 0400000u);
-	EXPECT_EQ(blk[1].n, 1u);
+	runs(&P, mem, 0, 0400001, false);
+	ASSERT_EQ(P.nblk, 2u);
+	EXPECT_EQ(P.blk[1].a, 0400000u);
+	EXPECT_EQ(P.blk[1].n, 1u);
 }
 
 struct fmtcase {
@@ -69,16 +69,16 @@ static void roundtrip(uint32_t from, uint32_t to, bool all, int64_t start)
 {
 	for (const fmtcase &c : fmts) {
 		SCOPED_TRACE(c.name);
-		runs(mem + from, from, to, all);
-		uint32_t nb = nblk;
-		ASSERT_EQ(encode(c.f, c.pk, start), 0) << ferr;
-		EXPECT_STREQ(fmtname(), c.name);
+		runs(&P, mem + from, from, to, all);
+		uint32_t nb = P.nblk;
+		ASSERT_EQ(enc(c.f, c.pk, start), 0) << P.err;
+		EXPECT_STREQ(fmtname(&P), c.name);
 		bytes b = out();
-		ASSERT_EQ(dec(b), 0) << ferr;
-		EXPECT_STREQ(fmtname(), c.name);
-		EXPECT_EQ(fstart, start);
+		ASSERT_EQ(dec(b), 0) << P.err;
+		EXPECT_STREQ(fmtname(&P), c.name);
+		EXPECT_EQ(P.start, start);
 		if (c.f != F_TEXT) {
-			EXPECT_EQ(nblk, nb);
+			EXPECT_EQ(P.nblk, nb);
 		}
 		load();
 		for (uint32_t a = 0; a < CORE_N; a++) {
@@ -133,9 +133,9 @@ TEST(roundtrip, AllOfCore)
 	roundtrip(0, 0777777, false, 0777777);
 	for (const fmtcase &c : fmts) {
 		SCOPED_TRACE(c.name);
-		runs(mem, 0, 0777777, true);
-		ASSERT_EQ(encode(c.f, c.pk, 01000), 0);
-		ASSERT_EQ(decode(ob, nob, F_AUTO, P_AUTO, nullptr), 0);
+		runs(&P, mem, 0, 0777777, true);
+		ASSERT_EQ(enc(c.f, c.pk, 01000), 0);
+		ASSERT_EQ(decode(&P, ob, nob, F_AUTO, P_AUTO, nullptr), 0);
 	}
 }
 
@@ -148,29 +148,29 @@ TEST(roundtrip, Ends)
 	                           0364400000000, 0312740000016, 0270756000001, 0331740000016,
 	                           0254200000001, 0253700000003, 0254000000002};
 	word m[] = {0201040000003};
-	runs(m, 01000, 01000, false);
-	ASSERT_EQ(encode(F_RIM, P_AUTO, NOSTART), 0);
+	runs(&P, m, 01000, 01000, false);
+	ASSERT_EQ(enc(F_RIM, P_AUTO, NOSTART), 0);
 	bytes b = out();
 	EXPECT_EQ(bytes(b.begin(), b.begin() + 6 * 017),
 	          frames(std::vector<word>(loader, loader + 017)));
 	EXPECT_EQ(bytes(b.end() - 6, b.end()), frames({0254200000000}));
-	ASSERT_EQ(encode(F_SAV, P_CORE, NOSTART), 0);
+	ASSERT_EQ(enc(F_SAV, P_CORE, NOSTART), 0);
 	EXPECT_EQ(out(), bytes({0xFF, 0xFF, 0xC0, 0x1F, 0x0F, 0x40, 0x88, 0x00, 0x00, 0x03}));
-	ASSERT_EQ(encode(F_SAV, P_CORE, 01000), 0);
+	ASSERT_EQ(enc(F_SAV, P_CORE, 01000), 0);
 	EXPECT_EQ(bytes(ob + 10, ob + nob), bytes({0x56, 0x00, 0x00, 0x20, 0x00}));
-	ASSERT_EQ(encode(F_TEXT, P_AUTO, 01000), 0);
+	ASSERT_EQ(enc(F_TEXT, P_AUTO, 01000), 0);
 	EXPECT_EQ(std::string(ob, ob + nob), "1000/ 201040000003 ; MOVEI 1,3\nstart 1000\n");
 	// A start address past core is refused.
-	EXPECT_EQ(encode(F_SAV, P_CORE, 01000000), -1);
-	EXPECT_EQ(encode(F_RIM, P_AUTO, 01000000), -1);
+	EXPECT_EQ(enc(F_SAV, P_CORE, 01000000), -1);
+	EXPECT_EQ(enc(F_RIM, P_AUTO, 01000000), -1);
 }
 
 // Text: operation 0 types as the number itself, so it gets no comment.
 TEST(roundtrip, TextListing)
 {
 	word m[] = {0, 5, WORD_M, 0254000001000, 0712140000002};
-	runs(m, 0, 4, true);
-	ASSERT_EQ(encode(F_TEXT, P_AUTO, NOSTART), 0);
+	runs(&P, m, 0, 4, true);
+	ASSERT_EQ(enc(F_TEXT, P_AUTO, NOSTART), 0);
 	EXPECT_EQ(std::string(ob, ob + nob), "0/ 000000000000\n"
 	                                     "1/ 000000000005\n"
 	                                     "2/ 777777777777 ; CONSO 774,@777777(17)\n"

@@ -24,15 +24,15 @@ constexpr sample samples[] = {
 
 static void expect(const sample &s)
 {
-	ASSERT_EQ(nblk, s.nblk);
-	ASSERT_EQ(nfw, s.nfw);
-	EXPECT_STREQ(fmtname(), s.fmt);
+	ASSERT_EQ(P.nblk, s.nblk);
+	ASSERT_EQ(P.nw, s.nfw);
+	EXPECT_STREQ(fmtname(&P), s.fmt);
 	load();
 	FILE *f = fopen(data((std::string(s.name) + ".expect").c_str()).c_str(), "r");
 	ASSERT_TRUE(f);
 	unsigned long long a, w;
 	ASSERT_EQ(fscanf(f, "pc %llo", &a), 1);
-	EXPECT_EQ(fstart, int64_t(a));
+	EXPECT_EQ(P.start, int64_t(a));
 	static bool listed[CORE_N];
 	memset(listed, 0, sizeof listed);
 	while (fscanf(f, "%llo %llo", &a, &w) == 2) {
@@ -61,11 +61,11 @@ TEST(samples, LoadWhatSimHLoads)
 		bytes b = slurp(data(s.name));
 		ASSERT_FALSE(b.empty());
 		// From the content alone, with the extension as a hint, and forced.
-		ASSERT_EQ(dec(b), 0) << ferr;
+		ASSERT_EQ(dec(b), 0) << P.err;
 		expect(s);
-		ASSERT_EQ(dec(b, F_AUTO, P_AUTO, s.ext), 0) << ferr;
+		ASSERT_EQ(dec(b, F_AUTO, P_AUTO, s.ext), 0) << P.err;
 		expect(s);
-		ASSERT_EQ(dec(b, s.f, s.pk), 0) << ferr;
+		ASSERT_EQ(dec(b, s.f, s.pk), 0) << P.err;
 		expect(s);
 	}
 }
@@ -80,9 +80,9 @@ TEST(samples, WrongFormatForced)
 				continue;
 			bytes b = slurp(data(s.name));
 			EXPECT_EQ(dec(b, f), -1) << s.name << " as " << f;
-			EXPECT_EQ(nblk, 0u);
-			EXPECT_EQ(nfw, 0u);
-			EXPECT_EQ(fstart, NOSTART);
+			EXPECT_EQ(P.nblk, 0u);
+			EXPECT_EQ(P.nw, 0u);
+			EXPECT_EQ(P.start, NOSTART);
 		}
 	bytes b = slurp(data("cerber.sav"));
 	EXPECT_EQ(dec(b, F_SAV, P_CORE), -1);

@@ -6,12 +6,12 @@
 // One block, -2,,777: 1000/ 201040000003, 1001/ 254000001000, packed by the encoder.
 static bytes twowords(int pk)
 {
-	nblk = 1;
-	nfw = 2;
-	blk[0] = {01000, 2, 0};
-	fw[0] = 0201040000003;
-	fw[1] = 0254000001000;
-	EXPECT_EQ(encode(F_SAV, pk, NOSTART), 0) << ferr;
+	P.nblk = 1;
+	P.nw = 2;
+	P.blk[0] = {01000, 2, 0};
+	P.w[0] = 0201040000003;
+	P.w[1] = 0254000001000;
+	EXPECT_EQ(enc(F_SAV, pk, NOSTART), 0) << P.err;
 	return out();
 }
 
@@ -24,10 +24,10 @@ TEST(sav, ZeroPaddingAfterTheLastBlock)
 		bytes b = twowords(pk);
 		size_t end = b.size();
 		b.resize(end + 128 * (pk == P_DATA8 ? 8 : 5), 0);
-		ASSERT_EQ(dec(b, F_SAV, pk), 0) << ferr;
-		EXPECT_EQ(nblk, 1u);
-		EXPECT_EQ(nfw, 2u);
-		EXPECT_EQ(fstart, NOSTART);
+		ASSERT_EQ(dec(b, F_SAV, pk), 0) << P.err;
+		EXPECT_EQ(P.nblk, 1u);
+		EXPECT_EQ(P.nw, 2u);
+		EXPECT_EQ(P.start, NOSTART);
 		b.back() = 1;
 		EXPECT_EQ(dec(b, F_SAV, pk), -1);
 	}
@@ -38,9 +38,9 @@ TEST(sav, ZeroPaddingAfterTheLastBlock)
 TEST(sav, Data8WordTooWide)
 {
 	bytes b = twowords(P_DATA8);
-	ASSERT_EQ(dec(b, F_SAV, P_DATA8), 0) << ferr;
+	ASSERT_EQ(dec(b, F_SAV, P_DATA8), 0) << P.err;
 	b[8 + 8 + 4] |= 0x10; // bit 36 of the second data word, at 1001
 	EXPECT_EQ(dec(b, F_SAV, P_DATA8), -1);
-	EXPECT_EQ(ferrat, 16);
-	EXPECT_NE(strstr(ferr, "bits above"), nullptr) << ferr;
+	EXPECT_EQ(P.errat, 16);
+	EXPECT_NE(strstr(P.err, "bits above"), nullptr) << P.err;
 }

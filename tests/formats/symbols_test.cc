@@ -22,8 +22,8 @@ static word sq(const char *s, bool left = true)
 	return v;
 }
 
-static int rd(const bytes &b) { return symread(&st, b.data(), b.size()); }
-static int rd(const char *s) { return symread(&st, (const unsigned char *)s, strlen(s)); }
+static int rd(const bytes &b) { return symread(&st, &P, b.data(), b.size()); }
+static int rd(const char *s) { return symread(&st, &P, (const unsigned char *)s, strlen(s)); }
 
 // The tables of magdmp.bin and pornis.bin, entry by entry, as their .sym lists them.
 TEST(symbols, SblkTablesAsListed)
@@ -59,8 +59,8 @@ TEST(symbols, SblkTablesAsListed)
 		EXPECT_EQ(i, st.n);
 	}
 	// The loader's own decode leaves the table to read, without a second pass over the file.
-	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << ferr;
-	ASSERT_EQ(symcore(&st), 0) << st.why;
+	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << P.err;
+	ASSERT_EQ(symcore(&st, &P), 0) << st.why;
 	EXPECT_EQ(st.n, 128u);
 }
 
@@ -117,7 +117,7 @@ TEST(symbols, LookupsOnMagdmp)
 	}
 	// The words the program holds there (issue's and listing's examples): CAMN W,0(A) at
 	// LOOKL, MOVEI P,SKPL+4 at 777230, HRROI A,U at 777346, AOBJN B,DMP6 at DMP6+11.
-	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << ferr;
+	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << P.err;
 	load();
 	struct {
 		uint32_t a;
@@ -285,10 +285,10 @@ TEST(symbols, Refusals)
 	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
 	EXPECT_EQ(rd(slurp(data("dskdmp.rim"))), -1);
 	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
-	nblk = nfw = 0;
-	blk[nblk++] = {0116, 1, 0};
-	fw[nfw++] = 0777776002000;
-	ASSERT_EQ(encode(F_SAV, P_CORE, 0100), 0) << ferr;
+	P.nblk = P.nw = 0;
+	P.blk[P.nblk++] = {0116, 1, 0};
+	P.w[P.nw++] = 0777776002000;
+	ASSERT_EQ(enc(F_SAV, P_CORE, 0100), 0) << P.err;
 	EXPECT_EQ(rd(out()), -1);
 	EXPECT_NE(strstr(st.why, "leaves the saved core at 2000"), nullptr) << st.why;
 	EXPECT_EQ(rd("1000/ 254000001000\nstart 1000\n"), -1);

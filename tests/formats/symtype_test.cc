@@ -15,8 +15,8 @@ static symtab st; // the table under test
 static void magdmp()
 {
 	bytes f = slurp(data("magdmp.bin"));
-	ASSERT_EQ(symread(&st, f.data(), f.size()), 0) << st.why;
-	ASSERT_EQ(dec(f), 0) << ferr;
+	ASSERT_EQ(symread(&st, &P, f.data(), f.size()), 0) << st.why;
+	ASSERT_EQ(dec(f), 0) << P.err;
 	load();
 }
 
@@ -148,7 +148,7 @@ TEST(symtype, Listing)
 	for (const char *name : {"magdmp.bin", "pornis.bin"}) {
 		SCOPED_TRACE(name);
 		bytes f = slurp(data(name));
-		ASSERT_EQ(symread(&st, f.data(), f.size()), 0) << st.why;
+		ASSERT_EQ(symread(&st, &P, f.data(), f.size()), 0) << st.why;
 		FILE *sym = fopen(data((std::string(name) + ".sym").c_str()).c_str(), "r");
 		ASSERT_TRUE(sym);
 		char want[200], got[200];
@@ -167,7 +167,7 @@ TEST(symtype, Listing)
 	}
 	EXPECT_EQ(symcount(&st), 126u);
 	const char text[] = "FOO 100\nBAR 777777777777\n";
-	ASSERT_EQ(symread(&st, (const unsigned char *)text, strlen(text)), 0) << st.why;
+	ASSERT_EQ(symread(&st, &P, (const unsigned char *)text, strlen(text)), 0) << st.why;
 	uint32_t g = 0, i = 0;
 	char got[40];
 	const char *want[] = {"FOO 04 000000000100", "BAR 04 777777777777"};

@@ -36,11 +36,11 @@ TEST(text, Accepted)
 	};
 	for (auto &c : k) {
 		SCOPED_TRACE(c.in);
-		ASSERT_EQ(dec(text(c.in)), 0) << ferr;
-		EXPECT_STREQ(fmtname(), "octal text");
-		EXPECT_EQ(fstart, c.start);
-		EXPECT_EQ(nblk, c.nblk);
-		ASSERT_EQ(nfw, c.words.size());
+		ASSERT_EQ(dec(text(c.in)), 0) << P.err;
+		EXPECT_STREQ(fmtname(&P), "octal text");
+		EXPECT_EQ(P.start, c.start);
+		EXPECT_EQ(P.nblk, c.nblk);
+		ASSERT_EQ(P.nw, c.words.size());
 		load();
 		for (const wordat &w : c.words) {
 			EXPECT_TRUE(written[w.a]) << std::oct << w.a;
@@ -76,17 +76,17 @@ TEST(text, Refused)
 	for (auto &c : k) {
 		SCOPED_TRACE(c.in);
 		ASSERT_EQ(dec(text(c.in), F_TEXT), -1);
-		EXPECT_EQ(ferrat, c.line);
-		EXPECT_EQ(ferrline, c.line >= 0);
-		EXPECT_NE(strstr(ferr, c.what), nullptr) << ferr;
-		EXPECT_EQ(nblk, 0u);
-		EXPECT_EQ(nfw, 0u);
-		EXPECT_EQ(fstart, NOSTART);
+		EXPECT_EQ(P.errat, c.line);
+		EXPECT_EQ(P.errline, c.line >= 0);
+		EXPECT_NE(strstr(P.err, c.what), nullptr) << P.err;
+		EXPECT_EQ(P.nblk, 0u);
+		EXPECT_EQ(P.nw, 0u);
+		EXPECT_EQ(P.start, NOSTART);
 		// The content says text, so the same refusal without -f.
 		if (c.line > 0 && c.in[0] != '-') {
 			ASSERT_EQ(dec(text(c.in)), -1);
-			EXPECT_EQ(ferrat, c.line) << ferr;
-			EXPECT_TRUE(ferrline);
+			EXPECT_EQ(P.errat, c.line) << P.err;
+			EXPECT_TRUE(P.errline);
 		}
 	}
 }

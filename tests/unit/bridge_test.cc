@@ -27,7 +27,7 @@ static accs locked(accs a)
 struct bridge : testing::Test {
 	void SetUp() override
 	{
-		init6();
+		init6(nullptr, false);
 		clear6();
 	}
 };

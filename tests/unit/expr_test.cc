@@ -20,7 +20,8 @@ static void magdmp()
 	ASSERT_TRUE(in);
 	size_t n = fread(f, 1, sizeof f, in);
 	fclose(in);
-	ASSERT_EQ(symread(&st, f, n), 0) << st.why;
+	static program pr; // the file decoded on the way to its table
+	ASSERT_EQ(symread(&st, &pr, f, n), 0) << st.why;
 }
 
 static word ex(const char *s, int radix = 8) { return expr(s, strlen(s), &st, DOT, radix); }

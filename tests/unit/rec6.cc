@@ -12,23 +12,9 @@ static uint32_t regs[(LW_SW - LW_MEMIF) / 4 + 1]; // load answers, laid out as o
 
 std::vector<acc> log6;
 
-volatile uint32_t *h2f_memif;
-volatile uint32_t *h2f_lw_led_addr;
-volatile uint32_t *h2f_lw_sw_addr;
-
 const char lead6[] = "";
 
-int opts6(int, char *[]) { return 0; }
-
-// The array stands for the lightweight bridge from the memory interface on.
-volatile void *getLWH2Faddr(uint32_t offset) { return (char *)regs + (offset - LW_MEMIF); }
-
-void init6()
-{
-	h2f_lw_led_addr = (volatile uint32_t *)getLWH2Faddr(LW_LED);
-	h2f_lw_sw_addr = (volatile uint32_t *)getLWH2Faddr(LW_SW);
-	h2f_memif = (volatile uint32_t *)getLWH2Faddr(LW_MEMIF);
-}
+void init6(const char *, bool) {}
 
 void deinit6() {}
 
@@ -41,26 +27,22 @@ void buserr6()
 	_exit(1);
 }
 
-// The byte offset a register pointer stands for; computed, never dereferenced out of range.
-static uint32_t offof(volatile uint32_t *r)
+// The register at a byte offset of the bridge, or null for an offset that names none.
+static uint32_t *reg(uint32_t off)
 {
-	return LW_MEMIF + uint32_t((uintptr_t)r - (uintptr_t)regs);
+	uint32_t i = (off - LW_MEMIF) / 4;
+	return off >= LW_MEMIF && off % 4 == 0 && i < std::size(regs) ? &regs[i] : nullptr;
 }
 
-static bool inside(volatile uint32_t *r)
+uint32_t ld6(uint32_t off)
 {
-	return (uintptr_t)r >= (uintptr_t)regs &&
-	       (uintptr_t)r < (uintptr_t)(regs + std::size(regs));
-}
-
-uint32_t ld6(volatile uint32_t *r)
-{
-	uint32_t v = inside(r) ? regs[r - regs] : 0xdeadbeef;
-	log6.push_back({offof(r), 'L', v});
+	uint32_t *r = reg(off);
+	uint32_t v = r ? *r : 0xdeadbeef;
+	log6.push_back({off, 'L', v});
 	return v;
 }
 
-void st6(volatile uint32_t *r, uint32_t v) { log6.push_back({offof(r), 'S', v}); }
+void st6(uint32_t off, uint32_t v) { log6.push_back({off, 'S', v}); }
 
 void lock6() { log6.push_back({0, 'K', 0}); }
 

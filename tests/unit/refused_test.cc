@@ -12,7 +12,7 @@ struct refused : fresh {
 	void SetUp() override
 	{
 		fresh::SetUp();
-		init6();
+		init6(nullptr, false);
 		clear6();
 	}
 };

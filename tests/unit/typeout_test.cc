@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "tests/unit/unit.h"
 #include "pdp6/pdp6.h"
+#include "tests/unit/unit.h"
 
 using wordout = fresh; // the console as at start-up
 
@@ -72,26 +72,37 @@ TEST_F(wordout, OtherModesTypeANumber)
 	EXPECT_EQ(show(2, w), "MOVEI 1,3");
 }
 
+// The keys that type a word: = _ " ' & for modes 1-5; each types its argument, or the word last
+// read, and three blanks.
+static std::string key(int mode)
+{
+	return typed([&] { cmd("=_\"'&"[mode - 1]); });
+}
+
 TEST_F(wordout, ArgumentReplacesTheWord)
 {
-	const char *five[] = {"", "5", "5", "$1\"^@^@^@^@^B$", "$1'     %$", "$0&     4$"};
+	const char *five[] = {
+	        "", "=5   ", "_5   ", "\"$1\"^@^@^@^@^B$   ", "'$1'     %$   ", "&$0&     4$   "};
+	q = 0777777777777;
 	for (int mode = 1; mode <= 5; mode++) {
 		put("5");
-		EXPECT_EQ(show(mode, 0777777777777), five[mode]) << mode;
+		EXPECT_EQ(key(mode), five[mode]) << mode;
 		EXPECT_EQ(nbuf, 0) << mode;
 	}
 	dot = 01000;
 	put(".");
-	EXPECT_EQ(show(1, 0), "1000");
+	EXPECT_EQ(key(1), "=1000   ");
+	q = 7;
 	put("  ");
-	EXPECT_EQ(show(1, 7), "7") << "blanks are no argument";
+	EXPECT_EQ(key(1), "=7   ") << "blanks are no argument";
 }
 
 TEST_F(wordout, BadArgumentTypesNothingElse)
 {
+	q = 0777777777777;
 	for (int mode = 1; mode <= 5; mode++) {
 		put("A");
-		EXPECT_EQ(show(mode, 0777777777777), "?U? ") << mode;
+		EXPECT_EQ(key(mode), std::string(1, "=_\"'&"[mode - 1]) + "?U?    ") << mode;
 		EXPECT_EQ(nbuf, 0) << mode;
 	}
 }

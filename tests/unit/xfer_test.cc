@@ -13,18 +13,27 @@ constexpr uint32_t RA = 0x10000, RR = 0x10004, RL = 0x10008; // address, right h
 
 using accs = std::vector<acc>;
 
+static program P;                 // the file's blocks
+static unsigned char ob[1 << 12]; // a small file encoded from them
+static size_t nob;
+
+static int enc(int f, int pk, int64_t start)
+{
+	return encode(&P, f, pk, start, ob, sizeof ob, &nob);
+}
+
 struct xfer : testing::Test {
 	void SetUp() override
 	{
-		init6();
+		init6(nullptr, false);
 		clear6();
-		nblk = nfw = 0;
+		P.nblk = P.nw = 0;
 	}
 	void add(uint32_t a, std::vector<word> w)
 	{
-		blk[nblk++] = {a, uint32_t(w.size()), nfw};
+		P.blk[P.nblk++] = {a, uint32_t(w.size()), P.nw};
 		for (word x : w)
-			fw[nfw++] = x;
+			P.w[P.nw++] = x;
 	}
 };
 
@@ -34,7 +43,7 @@ TEST_F(xfer, LoadIsThreeStoresAWord)
 	add(0, {0777777777777, 1});
 	add(0777776, {0201040000003, 0123456000000});
 	hold6();
-	put6();
+	put6(&P);
 	release6();
 	EXPECT_EQ(log6, (accs{LOCK,
 	                      {RA, 'S', 0},
@@ -62,9 +71,9 @@ TEST_F(xfer, VerifyIsThreeAccessesAWord)
 	set6(RR, 2); // every address reads back 2
 	diff d[NSHOW];
 	hold6();
-	uint32_t k = cmp6(d);
+	uint32_t k = cmp6(&P, d);
 	release6();
-	EXPECT_EQ(distinct(), 4u);
+	EXPECT_EQ(distinct(&P), 4u);
 	accs want = {LOCK};
 	for (uint32_t a : {0777u, 01000u, 01001u, 01002u})
 		want.insert(want.end(), {{RA, 'S', a}, {RL, 'L', 0}, {RR, 'L', 2}});
@@ -85,7 +94,7 @@ TEST_F(xfer, VerifyKeepsTheFirstFew)
 	std::vector<word> w(100, 1);
 	add(0100, w);
 	diff d[NSHOW];
-	EXPECT_EQ(cmp6(d), 100u);
+	EXPECT_EQ(cmp6(&P, d), 100u);
 	EXPECT_EQ(d[NSHOW - 1].a, 0100u + NSHOW - 1);
 	EXPECT_EQ(log6.size(), 100u * 5); // each examine alone takes the lock
 }
@@ -117,17 +126,17 @@ TEST_F(xfer, WideHalvesGiveA36BitWord)
 	static word m[1];
 	get6(01000, 01000, m);
 	EXPECT_EQ(m[0], 0254000001000u);
-	runs(m, 01000, 01000, true);
-	ASSERT_EQ(encode(F_TEXT, P_AUTO, NOSTART), 0) << ferr;
+	runs(&P, m, 01000, 01000, true);
+	ASSERT_EQ(enc(F_TEXT, P_AUTO, NOSTART), 0) << P.err;
 	EXPECT_EQ(std::string((const char *)ob, nob), "1000/ 254000001000 ; JRST 0,1000\n");
 	diff d[NSHOW];
-	EXPECT_EQ(cmp6(d), 0u) << "the file's word read back";
+	EXPECT_EQ(cmp6(&P, d), 0u) << "the file's word read back";
 
 	const word wide = word(1) << 36 | 5;
 	for (int f : {F_TEXT, F_SAV, F_RIM}) {
 		SCOPED_TRACE(f);
-		runs(&wide, 01000, 01000, true);
-		EXPECT_EQ(encode(f, P_AUTO, NOSTART), -1);
-		EXPECT_STREQ(ferr, "the word for 1000 is wider than 36 bits (1000000000005)");
+		runs(&P, &wide, 01000, 01000, true);
+		EXPECT_EQ(enc(f, P_AUTO, NOSTART), -1);
+		EXPECT_STREQ(P.err, "the word for 1000 is wider than 36 bits (1000000000005)");
 	}
 }

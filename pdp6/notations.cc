@@ -1,0 +1,67 @@
+// The word as text: a number in a radix, and the ASCII, SIXBIT and RADIX-50 notations, each
+// written into the caller's buffer.
+#include "pdp6/pdp6.h"
+
+constexpr char ESC = 033; // delimits the text notations, as they are typed back in
+
+// Digits from the least significant, then reversed: no stdio, whose formatting would cost more
+// than the terminal's write of a whole word.
+char *numtext(char *p, word v, int radix)
+{
+	char d[64];
+	int n = 0;
+	do {
+		d[n++] = char('0' + int(v % word(radix)));
+		v /= word(radix);
+	} while (v);
+	while (n)
+		*p++ = d[--n];
+	*p = 0;
+	return p;
+}
+
+// Bit 0, then five 7-bit characters, control codes in caret form.
+char *asciitext(char *p, word w)
+{
+	*p++ = ESC;
+	*p++ = char('0' + int(w & 1));
+	*p++ = '"';
+	for (int sh = 29; sh >= 1; sh -= 7) {
+		int c = int(w >> sh & 0177);
+		if (c < 040 || c == 0177) {
+			*p++ = '^';
+			c ^= 0100;
+		}
+		*p++ = char(c);
+	}
+	*p++ = ESC;
+	*p = 0;
+	return p;
+}
+
+// Six 6-bit characters, each its code plus 040.
+char *sixbittext(char *p, word w)
+{
+	*p++ = ESC;
+	*p++ = '1';
+	*p++ = '\'';
+	for (int sh = 30; sh >= 0; sh -= 6)
+		*p++ = char((w >> sh & 077) + 040);
+	*p++ = ESC;
+	*p = 0;
+	return p;
+}
+
+// The code bits as a number in the radix, then the six characters.
+char *rad50text(char *p, word w, int radix)
+{
+	char symbol[7];
+	*p++ = ESC;
+	p = numtext(p, word(unrad50(w, symbol)), radix);
+	*p++ = '&';
+	for (const char *s = symbol; *s;)
+		*p++ = *s++;
+	*p++ = ESC;
+	*p = 0;
+	return p;
+}
