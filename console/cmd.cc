@@ -2,8 +2,9 @@
 #include "console/console.h"
 
 // Settings no command changes.
-int base = 8;    // radix of numbers typed and read
-int curmode = 2; // locations open as instructions
+int base = 8;       // radix of numbers typed and read
+int curmode = 2;    // locations open as instructions
+const symtab *syms; // the names typed and read, or null for none
 
 // The examination state.
 int opened;    // a location is open

@@ -11,15 +11,19 @@
 #include <unistd.h>
 
 #include "args/octal.h"
+#include "args/symfile.h"
 #include "loader/xfer.h"
 
 alignas(HUGEPG) static program pg; // the range's blocks
 static word *const m = pg.w;       // the range as examined, made into its blocks in place
 alignas(HUGEPG) static unsigned char ob[MAXFILE]; // the file written from them
 static size_t nob;                                // its length
+static symtab st; // the -y files' symbols, for a text dump's comments
+static bool syms; // some -y was given
 
 const char *prog = "con6-dump";
-const char *synopsis = "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] FROM TO FILE";
+const char *synopsis =
+        "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] [-y FILE]... FROM TO FILE";
 
 // The formats -f names, by their F_ numbers: no SBLK.
 constexpr const char *fnames[] = {"", "sav", "rim", "", "text", nullptr};
@@ -151,6 +155,11 @@ int main(int argc, char *argv[])
 				start = s;
 			else
 				die("-s", "the start address is octal, 0-777777");
+		} else if (opts && (!strcmp(a, "-y") || !strcmp(a, "--symbols"))) {
+			if (i + 1 == argc)
+				usage();
+			symfile(&st, argv[++i]);
+			syms = true;
 		} else if (opts && !strcmp(a, "-a")) {
 			all = true;
 		} else if (opts && a[0] == '-' && a[1]) {
@@ -190,6 +199,10 @@ int main(int argc, char *argv[])
 	}
 	if (pk != P_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
+	if (syms && f != F_TEXT)
+		die("-y", "only an octal text dump names symbols (-f text)");
+	if (syms)
+		symsort(&st);
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 

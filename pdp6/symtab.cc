@@ -48,6 +48,19 @@ bool symadd(symtab *t, const char *name, int code, word value)
 	return true;
 }
 
+bool symappend(symtab *t, const symtab *s)
+{
+	uint32_t i = 0;
+	for (uint32_t g = 0; g < s->ng; g++) {
+		if (!symgroup(t, s->g[g].name, s->g[g].level))
+			return false;
+		for (; i < s->n && s->e[i].grp == g; i++)
+			if (!symadd(t, s->e[i].name, s->e[i].code, s->e[i].value))
+				return false;
+	}
+	return true;
+}
+
 // Local or global but not both (a DEC block name), and not killed.
 static bool real(const sym &e)
 {

@@ -51,6 +51,9 @@ bool symgroup(symtab *t, const char *name, uint32_t level);
 // A symbol in the last group (a group is made when there is none); false when t is full.
 // name: up to SYMLEN characters of squoze's set, upper case.
 bool symadd(symtab *t, const char *name, int code, word value);
+// The groups and symbols of s after t's, in s's order (several files in one table, each file's
+// groups after the last's); false when t has no room for them. Sort t again after.
+bool symappend(symtab *t, const symtab *s);
 // Sort the lookups once the table is read.
 void symsort(symtab *t);
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ struct row {
 static const std::string USAGE = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
                                  "sav|rim|sblk|text] [-p core|ansi|data8] FILE\n";
 static const std::string DUSAGE = "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|text] [-p "
-                                  "core|ansi|data8] FROM TO FILE\n";
+                                  "core|ansi|data8] [-y FILE]... FROM TO FILE\n";
 
 // Words in the core-dump packing of a SAV file: 36 bits in five bytes, the last holding four.
 static std::string sav5(const std::vector<uint64_t> &ws)
@@ -413,6 +414,21 @@ static const std::vector<row> dumprows = {
          "ERROR: -f: sblk is not sav, rim or text\n",
          {},
          true},
+        {"symbols_only_for_text",
+         {"IMG", "-y", "f.txt", "0", "7", "d.sav"},
+         "GO 1000\n",
+         1,
+         "",
+         "ERROR: -y: only an octal text dump names symbols (-f text)\n",
+         {}},
+        {"bad_symbol_file",
+         {"IMG", "0", "7", "--symbols", "f.txt", "-"},
+         "GO 1000\nBAD 18\n",
+         1,
+         "",
+         "ERROR: f.txt: line 2: the value is not an octal number of 36 bits\n",
+         {}},
+        {"symbols_without_file", {"IMG", "0", "7", "-", "-y"}, "", 1, "", DUSAGE, {}},
         {"missing_argument", {"IMG", "0", "7"}, "", 1, "", DUSAGE, {}, true},
         {"help", {"-h"}, "", 0, DUSAGE, "", {}, true},
         {"missing_image",
@@ -448,6 +464,8 @@ TEST_P(dumptable, dump)
 	const row &c = GetParam();
 	if (!c.noimage)
 		save("core.img", start());
+	if (!c.file.empty()) // a symbol file
+		spit("f.txt", c.file);
 	std::vector<std::string> argv = {CON6_DUMP};
 	for (auto &a : c.args)
 		argv.push_back(a == "IMG" ? "core.img" : a);
@@ -594,7 +612,9 @@ TEST_F(loader, refused_files_leave_the_image)
 // The real files: each loads exactly the words SimH's PDP-6 holds after loading it, with its start.
 TEST_F(loader, samples_load_as_simh_loads_them)
 {
-	for (const char *name : {"cerber.sav", "dskdmp.rim", "pdp6.blt"}) {
+	// cerber.sav carries a table of 1834 entries (the symbols' notes); the others none.
+	for (auto [name, syms] :
+	     {std::pair{"cerber.sav", ", 1834 symbols"}, {"dskdmp.rim", ""}, {"pdp6.blt", ""}}) {
 		SCOPED_TRACE(name);
 		std::string f = CON6_DATA "/"s + name;
 		ASSERT_TRUE(fs::exists(f)) << f << " is missing";
@@ -609,13 +629,39 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 		fs::remove("s.img");
 		res r = run({CON6_LOAD, "s.img", f});
 		EXPECT_EQ(r.code, 0) << r.err;
-		EXPECT_NE(r.out.find(", start " + pc + ": loaded and verified\n"),
+		EXPECT_NE(r.out.find(", start " + pc + syms + ": loaded and verified\n"),
 		          std::string::npos)
 		        << r.out;
 		image got = load("s.img");
 		for (uint32_t a = 0; a < 020; a++) // SimH shows its accumulators there, not core
 			got[a] = 0;
 		EXPECT_EQ(imgdiff(want, got), "");
+	}
+}
+
+// A file's symbol table: counted in the summary (magdmp.bin 128 entries, pornis.bin 126: the
+// data's notes), and listed by -n after the blocks as the file's .sym lists it.
+TEST_F(loader, symbols_counted_and_listed)
+{
+	std::string m = CON6_DATA "/magdmp.bin"s;
+	res r = run({CON6_LOAD, "s.img", m});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.out, m + ": SBLK, 304 words in 11 blocks, 777200-777700, start 777200, 128 "
+	                     "symbols: loaded and verified\n");
+	for (auto [name, tail] : {std::pair{"magdmp.bin", ", start 777200, 128 symbols\n"},
+	                          {"pornis.bin", ", start 100, 126 symbols\n"}}) {
+		SCOPED_TRACE(name);
+		std::string f = CON6_DATA "/"s + name, sym = file(f + ".sym");
+		sym = sym.substr(sym.find('\n') + 1); // its first line is a comment
+		r = run({CON6_LOAD, "-n", f});
+		EXPECT_EQ(r.code, 0) << r.err;
+		size_t at = r.out.find("\ngroup ");
+		ASSERT_NE(at, std::string::npos) << r.out;
+		EXPECT_EQ(r.out.find(" words\n"), r.out.find('\n') - 6) << "a block comes first";
+		EXPECT_EQ(r.out.substr(at + 1, sym.size()), sym);
+		std::string last = r.out.substr(at + 1 + sym.size());
+		EXPECT_EQ(last.rfind(f + ": SBLK, ", 0), 0u) << last;
+		EXPECT_TRUE(last.ends_with(tail)) << last;
 	}
 }
 

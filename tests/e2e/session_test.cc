@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -544,8 +545,8 @@ TEST_F(e2e_console, options_give_usage)
 		EXPECT_FALSE(r.hung);
 		bool help = a[1] == 'h' || !strcmp(a, "--help"); // asked for, as in every con6 tool
 		EXPECT_EQ(status(r.status), help ? "exited with 0" : "exited with 1");
-		EXPECT_EQ(r.out, help ? "usage: con6-sim [IMAGE]\r\n" : "");
-		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [IMAGE]\n");
+		EXPECT_EQ(r.out, help ? "usage: con6-sim [-y FILE]... [IMAGE]\r\n" : "");
+		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [-y FILE]... [IMAGE]\n");
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
@@ -646,3 +647,44 @@ TEST_P(badimage_test, refused)
 
 INSTANTIATE_TEST_SUITE_P(e2e, badimage_test, testing::ValuesIn(badimages),
                          [](const testing::TestParamInfo<badimage> &i) { return i.param.name; });
+
+// Symbol files the console refuses at start, before the machine or the terminal: one line
+// naming the file, exit 1, and no image made.
+TEST_F(e2e_console, bad_symbol_files_refused)
+{
+	std::string mag = CON6_DATA "/magdmp.bin"s, rim = CON6_DATA "/dskdmp.rim"s;
+	std::string bad = at("bad.bin"), txt = at("bad.txt"), none = at("none.txt");
+	std::string b = file(mag);
+	b[b.size() - 100] ^= 1; // a bit of the symbol block
+	std::ofstream(bad, std::ios::binary) << b;
+	std::ofstream(txt) << "FOO 1000\nBAR 19\n";
+	struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+	        {{"-y", bad},
+	         "ERROR: " + bad + ": byte 3085: SBLK: checksum "}, // its checksum word
+	        {{"-y", mag, "--symbols", txt},
+	         "ERROR: " + txt + ": line 2: the value is not an octal number of 36 bits\n"},
+	        {{"-y", rim}, "ERROR: " + rim + ": no symbol table: the file is ITS RIM10\n"},
+	        {{"-y", none}, "ERROR: " + none + ": No such file or directory\n"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.err);
+		std::vector<std::string> args = c.args;
+		args.push_back(at("core.img"));
+		ptyresult r = ptyrun(opts(args), {});
+		EXPECT_FALSE(r.hung);
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(show(r.out), "");
+		EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+		ASSERT_TRUE(r.after_ok);
+		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+		EXPECT_FALSE(fs::exists(at("core.img")));
+	}
+	// -y with no file is a usage mistake.
+	ptyresult r = ptyrun(opts({"-y"}), {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.err, "usage: con6-sim [-y FILE]... [IMAGE]\n");
+}

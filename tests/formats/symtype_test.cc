@@ -110,6 +110,53 @@ TEST(symtype, FieldsAndEdges)
 		EXPECT_STREQ(disasm(c.w, &st), c.typed) << std::oct << c.w;
 }
 
+// Several files in one table: each file's groups after the last's, so the first file's first
+// group is searched first, then every other group's globals, then their locals. A text table's
+// names are globals (magdmp.bin's are locals of its one group, 777200 HIGH and GO).
+TEST(symtype, FilesAppended)
+{
+	static symtab one;
+	const char text[] = "ZAP 777200\nLOOKL 5\nNEW 1234\n";
+	bytes mag = slurp(data("magdmp.bin"));
+	for (bool magfirst : {true, false}) {
+		SCOPED_TRACE(magfirst ? "magdmp.bin first" : "the text first");
+		symclear(&st);
+		for (int k = 0; k < 2; k++) {
+			if ((k == 0) == magfirst)
+				ASSERT_EQ(symread(&one, &P, mag.data(), mag.size()), 0) << one.why;
+			else
+				ASSERT_EQ(symread(&one, &P, (const unsigned char *)text,
+				                  strlen(text)),
+				          0);
+			ASSERT_TRUE(symappend(&st, &one));
+		}
+		symsort(&st);
+		EXPECT_EQ(symcount(&st), 131u);
+		EXPECT_EQ(st.ng, 2u);
+		EXPECT_STREQ(st.g[magfirst ? 0 : 1].name, "GLOBAL");
+		EXPECT_EQ(st.e[magfirst ? 130 : 0].grp, magfirst ? 1u : 0u);
+		char a[16];
+		ASSERT_TRUE(symaddr(&st, 0777200, a));
+		EXPECT_STREQ(a, magfirst ? "HIGH" : "ZAP");
+		ASSERT_TRUE(symaddr(&st, 01234, a));
+		EXPECT_STREQ(a, "NEW");
+		ASSERT_TRUE(symaddr(&st, 0777302, a)); // no other symbol there: a local serves
+		EXPECT_STREQ(a, "LOOKL+1");
+		word v;
+		ASSERT_TRUE(symname(&st, "LOOKL", 5, &v));
+		EXPECT_EQ(v, magfirst ? 0777301u : 5u);
+		ASSERT_TRUE(symname(&st, "GO", 2, &v));
+		EXPECT_EQ(v, 0777200u);
+	}
+	// No room: a table that would overflow is refused.
+	symclear(&st);
+	symclear(&one);
+	for (uint32_t k = 0; k < SYMMAX; k++)
+		ASSERT_TRUE(symadd(&st, "A", SY_GBL, k));
+	symadd(&one, "B", SY_GBL, 1);
+	EXPECT_FALSE(symappend(&st, &one));
+}
+
 // FNV-1a of the text at p, its NUL included, on top of *h.
 static void fnv(uint64_t *h, const char *p)
 {
