@@ -24,6 +24,7 @@ static const char *args(int argc, char *argv[])
 		exit(0);
 	}
 	const char *img = nullptr;
+	symclear(&tab);
 	for (int i = 1; i < argc; i++) {
 		const char *a = argv[i];
 		bool y = !strcmp(a, "-y") || !strcmp(a, "--symbols");

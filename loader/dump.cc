@@ -135,6 +135,7 @@ int main(int argc, char *argv[])
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
+	symclear(&st);
 	const char *pos[3];
 	int npos = 0;
 	for (bool opts = true; i < argc; i++) {
@@ -220,7 +221,7 @@ int main(int argc, char *argv[])
 		die(file,
 		    "a RIM10B tape cannot carry words for 0-17, where its read-in loader runs: "
 		    "start the range at 20, or use SAV (-f sav)");
-	if (encode(&pg, f, pk, start, ob, sizeof ob, &nob) < 0)
+	if (encode(&pg, f, pk, start, ob, sizeof ob, &nob, syms ? &st : nullptr) < 0)
 		die(file, pg.err);
 	emit(file);
 	pg.start = start;

@@ -358,6 +358,14 @@ static const std::vector<row> dumprows = {
          "d.sav: SAV (core-dump), 4 words in 3 blocks, 0-777777, start 1000\n",
          "",
          {}},
+        {"text_with_symbols",
+         {"IMG", "-a", "-y", "f.txt", "1000", "1002", "-"},
+         "GO 1000\nPTR 1007\nTWO 2\nNUL 1002\n",
+         0,
+         "1000/ 201040000003 ; GO: MOVEI 1,3\n1001/ 200121001007 ; MOVE TWO,@PTR(1)\n"
+         "1002/ 000000000000 ; NUL:\n",
+         "",
+         {}},
         {"from_above_to",
          {"IMG", "1001", "1000", "-"},
          "",
@@ -663,6 +671,34 @@ TEST_F(loader, symbols_counted_and_listed)
 		EXPECT_EQ(last.rfind(f + ": SBLK, ", 0), 0u) << last;
 		EXPECT_TRUE(last.ends_with(tail)) << last;
 	}
+}
+
+// A text dump with magdmp.bin's symbols: each comment names its location where a symbol does
+// and types the instruction in the program's names (its listing: LOOKL: CAMN W,(A)); the
+// words are those of a dump without them, and the dump loads back word for word.
+TEST_F(loader, text_dump_with_symbols_loads_back)
+{
+	std::string m = CON6_DATA "/magdmp.bin"s;
+	ASSERT_EQ(run({CON6_LOAD, "a.img", m}).code, 0);
+	res r = run({CON6_DUMP, "a.img", "-y", m, "777200", "777777", "s.txt"});
+	ASSERT_EQ(r.code, 0) << r.err;
+	// The non-zero words: 302, as SimH holds them (magdmp.bin.expect).
+	EXPECT_EQ(r.out, "s.txt: octal text, 302 words in 4 blocks, 777200-777700\n");
+	ASSERT_EQ(run({CON6_DUMP, "a.img", "777200", "777777", "n.txt"}).code, 0);
+	std::string s = file("s.txt"), n = file("n.txt");
+	for (const char *line : {"\n777301/ 316541000000 ; LOOKL: CAMN W,0(A)\n",
+	                         "\n777302/ 312601000001 ; CAME H,A(A)\n",
+	                         "\n777230/ 201740777654 ; DIRIN: MOVEI P,SKPL+4\n",
+	                         "\n777561/ 253100777550 ; AOBJN B,DMP6\n"})
+		EXPECT_NE(s.find(line), std::string::npos) << line;
+	std::stringstream a(s), b(n);
+	int lines = 0;
+	for (std::string x, y; std::getline(a, x) && std::getline(b, y); lines++)
+		EXPECT_EQ(x.substr(0, 20), y.substr(0, 20));
+	EXPECT_EQ(lines, 302);
+	r = run({CON6_LOAD, "b.img", "s.txt"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(imgdiff(load("a.img"), load("b.img")), "");
 }
 
 // Debian's pdp10 reads SAV files in data8 packing: a dump loads there word for word, start and all.
