@@ -428,6 +428,30 @@ static std::vector<session> sessions()
 	         .out = "777301/   CAMN W,0(A)   254000777230\r\n\r777301/   JRST 0,DIRIN   ",
 	         .after = {{0777301, 0254000777230}},
 	         .mag = true},
+	        // Names in the argument line, lower case as upper: sums, halves, ".".
+	        {.name = "sym_names_read",
+	         .keys = "LOOKL+3/GO=lookl-1,,dmp6+11=dmp6+11/.-11,,-1=",
+	         .out = "LOOKL+3/   HRRZ C,B(A)   GO=777200   lookl-1,,dmp6+11=777300777561   "
+	                "dmp6+11/   AOBJN B,DMP6   .-11,,-1=777550777777   ",
+	         .mag = true},
+	        {.name = "sym_name_deposited",
+	         .keys = "777301/GO+3\n.-1,,LOOKX\177L\r777301[",
+	         .out = "777301/   CAMN W,0(A)   GO+3\r\n\rLOOKL+1/   CAME H,A(A)   "
+	                ".-1,,LOOKX\b \bL\r\n\r777301[   777203   ",
+	         .after = {{0777301, 0777203}, {0777302, 0777301777301}},
+	         .mag = true},
+	        // An undefined name, or an expression cut short, is refused as a bad number is:
+	        // nothing opens, steps or is deposited, and Line feed then steps from 777301.
+	        {.name = "sym_undefined_refused",
+	         .keys = "777301/NOSUCH\n5\rNOSUCH/LOOKL+/1,,/+=GO-\t\n",
+	         .out = "777301/   CAMN W,0(A)   NOSUCH\r\n\r?U? 5\r\n\rNOSUCH/?U? "
+	                "LOOKL+/?U? 1,,/?U? +=?U?    GO-\t\r\n\r?U? \r\n\r"
+	                "LOOKL+1/   CAME H,A(A)   ",
+	         .mag = true},
+	        // Without symbols + , $ stay no keys at all: the line holds 1001.
+	        {.name = "no_symbols_no_sums",
+	         .keys = "100+1,,$/",
+	         .out = "100 ?? 1 ??  ??  ?? /   0   "},
 	        // NAME+k from a symbol of 60 or more, k to 77: a table made for the edges.
 	        {.name = "sym_offset_77_not_100",
 	         .keys = "156/\n\n57/\n200040000157_",
@@ -438,6 +462,10 @@ static std::vector<session> sessions()
 	         .keys = "56/\n\n200040000060_",
 	         .out = "56/   0   \r\n\rLOW/   0   \r\n\r60/   0   200040000060_MOVE 1,60   ",
 	         .ytext = "LOW 57 ; below 60\n"},
+	        {.name = "sym_text_table_names",
+	         .keys = "a$b=%x.+1=A$B/",
+	         .out = "a$b=1234   %x.+1=1001   A$B/   0   ",
+	         .ytext = "A$B 1234\n%X. 1000\n"},
 	};
 }
 
