@@ -26,17 +26,19 @@ void symfile(symtab *t, const char *path)
 	if (fd < 0)
 		refuse(path, strerror(errno));
 	size_t n = 0;
-	for (ssize_t k; n < sizeof fin; n += size_t(k))
-		if ((k = read(fd, fin + n, sizeof fin - n)) <= 0) {
-			if (k == 0)
-				break;
-			if (errno != EINTR)
-				refuse(path, strerror(errno));
-			k = 0;
-		}
+	for (;;) {
+		ssize_t k = read(fd, fin + n, sizeof fin - n);
+		if (k < 0 && errno == EINTR)
+			continue;
+		if (k < 0)
+			refuse(path, strerror(errno));
+		if (k == 0)
+			break;
+		n += size_t(k);
+		if (n == sizeof fin)
+			refuse(path, "longer than 64 MiB, the most a program file has");
+	}
 	close(fd);
-	if (n == sizeof fin)
-		refuse(path, "longer than 64 MiB, the most a program file has");
 	if (symread(&one, &pg, fin, n) < 0)
 		refuse(path, one.why);
 	if (!symappend(t, &one))

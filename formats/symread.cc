@@ -220,7 +220,8 @@ int symread(symtab *t, program *pr, const unsigned char *p, size_t n)
 	if (decode(pr, p, n, F_AUTO, P_AUTO, nullptr) < 0) {
 		if (pr->errat < 0) { // without the loader's hint " (-f ...)": -y has no such option
 			const char *h = strstr(pr->err, " (-");
-			return why(t, "%.*s", int(h ? h - pr->err : int(strlen(pr->err))), pr->err);
+			int k = h ? int(h - pr->err) : int(strlen(pr->err));
+			return why(t, "%.*s", k, pr->err);
 		}
 		return why(t, "%s %lld: %s", pr->errline ? "line" : "byte", (long long)pr->errat,
 		           pr->err);
