@@ -1,9 +1,11 @@
-// The argument line: gathering argument keys and evaluating them.
+// The argument line: gathering argument keys and evaluating them, with the program's names when
+// there are symbols.
 #include <ctype.h>
 #include <limits.h>
 #include <string.h>
 
 #include "console/console.h"
+#include "console/expr.h"
 
 // A key past the line's room is echoed and counted, not stored: the argument it belongs to is
 // refused whole, so no part of it is read as a number.
@@ -53,12 +55,12 @@ word parse()
 	trimbuf();
 	if (bufstart >= buf + nbuf)
 		return PNONE; // blanks stay in the line
-	word v = parsenum();
-	if (v == PBAD) {
+	// With symbols the argument is an expression of names; without, a number or ".".
+	word v = syms ? expr(bufstart, size_t(buf + nbuf - bufstart), syms, dot, base) : parsenum();
+	if (v == PBAD && !syms)
 		v = parsesym();
-		if (v == PBAD)
-			typestr("?U? ");
-	}
+	if (v == PBAD)
+		typestr("?U? ");
 	nbuf = 0;
 	return v;
 }

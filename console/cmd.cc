@@ -2,8 +2,9 @@
 #include "console/console.h"
 
 // Settings no command changes.
-int base = 8;    // radix of numbers typed and read
-int curmode = 2; // locations open as instructions
+int base = 8;       // radix of numbers typed and read
+int curmode = 2;    // locations open as instructions
+const symtab *syms; // the names typed and read, or null for none
 
 // The examination state.
 int opened;    // a location is open
@@ -43,11 +44,13 @@ static bool inseq(unsigned char c)
 	return s == 'O' && c >= 040 && c <= 0176;
 }
 
-// Blank, "%", ".", digits and letters go into the argument line.
+// Blank, "%", ".", digits and letters go into the argument line; with symbols also "$" (a
+// name's character) and "+", "-", "," (sums and halves).
 static bool argkey(unsigned char c)
 {
 	return c == ' ' || c == '%' || c == '.' || (c >= '0' && c <= '9') ||
-	       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+	       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+	       (syms && (c == '$' || c == '+' || c == '-' || c == ','));
 }
 
 // Close with a deposit and open the location at dot on a new line. A refused argument ends

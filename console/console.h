@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "pdp6/symtab.h"
 #include "term/term.h"
 
 // parse's answers beside a word: no value, and nothing typed.
@@ -15,8 +16,9 @@ constexpr int CTRL_Z = 032; // the key that ends the console
 constexpr int NBUF = 200;   // the argument line holds NBUF-1 keys
 
 // Settings no command changes.
-extern int base;    // radix of number input and output
-extern int curmode; // typeout mode of the opening and stepping commands
+extern int base;           // radix of number input and output
+extern int curmode;        // typeout mode of the opening and stepping commands
+extern const symtab *syms; // the program's symbols (-y), or null: numbers only
 
 // The examination state.
 extern int opened;    // 1 while a location is open

@@ -28,8 +28,12 @@ int aclose(int flag)
 	return 1;
 }
 
+// The location before "/" as NAME or NAME+k where the symbols name it, else as a number.
 void propen(uint32_t a)
 {
-	typeout(curmode, a);
+	if (const char *s = symloc(syms, a))
+		typestr(s);
+	else
+		typeout(curmode, a);
 	tyo('/');
 }

@@ -1,35 +1,52 @@
-// The console's entry: bring up the machine and the terminal, run the keys, put both back.
+// The console's entry: read the symbols, bring up the machine and the terminal, run the keys, put
+// both back.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "args/symfile.h"
 #include "console/console.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
+static symtab tab;   // the -y files' symbols, all in one table
 
-// The simulated machine's one argument, its image, or null for the demo machine. The board's
-// console takes none. Either answers -h as every con6 program does; an option is a mistake, not
-// an image of that name (./-x is one).
-static const char *image(int argc, char *argv[])
+// The options, -y FILE (--symbols FILE) as often as there are files, and the simulated machine's
+// one argument, its image (null: the demo machine). Either answers a lone -h as every con6
+// program does. The simulation takes no other option: one is a mistake, not an image of that
+// name (./-x is one); the board's console passes over any other argument, as it always has.
+// Every table is read before the machine or the terminal is touched.
+static const char *args(int argc, char *argv[])
 {
-	const char *usage = *lead6 ? "usage: con6-sim [IMAGE]\n" : "usage: con6\n";
+	const char *usage =
+	        *lead6 ? "usage: con6-sim [-y FILE]... [IMAGE]\n" : "usage: con6 [-y FILE]...\n";
 	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
 		fputs(usage, stdout);
 		exit(0);
 	}
-	if (!*lead6)
-		return nullptr;
-	if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-		fputs(usage, stderr);
-		exit(1);
+	const char *img = nullptr;
+	symclear(&tab);
+	for (int i = 1; i < argc; i++) {
+		const char *a = argv[i];
+		bool y = !strcmp(a, "-y") || !strcmp(a, "--symbols");
+		if (y && i + 1 < argc) {
+			symfile(&tab, argv[++i]);
+			syms = &tab;
+		} else if (y || (*lead6 && (a[0] == '-' || img))) {
+			fputs(usage, stderr);
+			exit(1);
+		} else if (*lead6) {
+			img = a;
+		}
 	}
-	return argc == 2 ? argv[1] : nullptr;
+	if (syms)
+		symsort(&tab);
+	return img;
 }
 
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
-	init6(image(argc, argv), true);
+	init6(args(argc, argv), true);
 	raw(0);
 	sigs();
 	erasec = tiosaved.c_cc[VERASE];

@@ -1,4 +1,5 @@
-// Word typeout: the word in the notation of a mode, typed through tyo.
+// Word typeout: the word in the notation of a mode, typed through tyo; instructions in the
+// program's names when there are symbols.
 #include "console/console.h"
 #include "pdp6/pdp6.h"
 
@@ -7,7 +8,7 @@ void typeout(int mode, word w)
 	char t[72]; // the longest notation: 64 binary digits, or an instruction
 	switch (mode) {
 	case 2:
-		typestr(disasm(w));
+		typestr(disasm(w, syms));
 		return;
 	case 3:
 		asciitext(t, w);

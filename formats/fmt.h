@@ -64,4 +64,4 @@ bool iowds(const program *p, out *o, int how, bool sum);
 int full(program *p, const out *o); // the refusal of a file too large for o
 int esav(program *p, out *o, int pk, int64_t start);
 int erim(program *p, out *o, int64_t start);
-int etext(program *p, out *o, int64_t start);
+int etext(program *p, out *o, int64_t start, const symtab *t);

@@ -89,7 +89,8 @@ void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 	}
 }
 
-int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t max, size_t *n)
+int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t max, size_t *n,
+           const symtab *t)
 {
 	out o = {b, max, 0};
 	*n = 0;
@@ -107,7 +108,7 @@ int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t ma
 				            (unsigned long long)p->w[p->blk[k].i + j]);
 	int r = f == F_SAV    ? esav(p, &o, p->pack, start)
 	        : f == F_RIM  ? erim(p, &o, start)
-	        : f == F_TEXT ? etext(p, &o, start)
+	        : f == F_TEXT ? etext(p, &o, start, t)
 	                      : fail(p, -1, "no encoder for this format");
 	*n = o.n;
 	return r;

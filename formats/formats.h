@@ -7,6 +7,8 @@
 
 #include "pdp6/word.h"
 
+struct symtab;
+
 // File formats, as -f names them; F_AUTO lets the content decide.
 enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT };
 // SAV packings, as -p names them; P_AUTO lets the content decide.
@@ -59,5 +61,7 @@ void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all);
 // Encode p's blocks and words as format f (F_SAV, F_RIM: RIM10B with its loader, F_TEXT) in
 // packing pk (SAV only; P_AUTO is core-dump), ending with start (NOSTART: a SAV simply ends, a
 // RIM10B ends with JRST 4,0), into buf[0..max-1]; its length in *n. p's fmt and pack become
-// those written. 0, or -1 with p's err set when the file would not fit.
-int encode(program *p, int f, int pk, int64_t start, unsigned char *buf, size_t max, size_t *n);
+// those written. Octal text's comments name a location and type an instruction with the
+// symbols of t (null: numbers only). 0, or -1 with p's err set when the file would not fit.
+int encode(program *p, int f, int pk, int64_t start, unsigned char *buf, size_t max, size_t *n,
+           const symtab *t = nullptr);

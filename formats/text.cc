@@ -1,5 +1,6 @@
 // Octal text: one word a line as ADDR/ WORD or SimH's ADDR:<TAB>WORD, ; comments, start N;
-// and the listing the dumper writes, each instruction typed in its comment.
+// and the listing the dumper writes, each instruction typed in its comment (with a program's
+// names, each named location too).
 #include <strings.h>
 
 #include <cstdarg>
@@ -8,6 +9,7 @@
 
 #include "formats/fmt.h"
 #include "pdp6/pdp6.h"
+#include "pdp6/symtab.h"
 
 static uint64_t seen[CORE_N / 64]; // the addresses the file has given a word
 static uint32_t line;              // the line being read, from 1
@@ -118,9 +120,9 @@ static char *word12(char *q, word w)
 	return q + 12;
 }
 
-int etext(program *p, out *o, int64_t start)
+int etext(program *p, out *o, int64_t start, const symtab *t)
 {
-	constexpr size_t LINE = 160; // room for the longest line
+	constexpr size_t LINE = 160; // room for the longest line (a name and an instruction)
 	char *q = reinterpret_cast<char *>(o->b + o->n);
 	for (uint32_t b = 0; b < p->nblk; b++)
 		for (uint32_t k = 0; k < p->blk[b].n; k++) {
@@ -131,11 +133,21 @@ int etext(program *p, out *o, int64_t start)
 			*q++ = '/';
 			*q++ = ' ';
 			q = word12(q, w);
-			// Operation 0 types as the number itself: no comment then.
-			if (op(w)) {
+			// Operation 0 types as the number itself: no instruction then. A location
+			// that a symbol names exactly begins the comment with that name.
+			const char *nm = t ? symval(t, p->blk[b].a + k) : nullptr;
+			if (op(w) || nm) {
 				memcpy(q, " ; ", 3);
 				q += 3;
-				for (const char *d = disasm(w); *d;)
+			}
+			if (nm) {
+				q = stpcpy(q, nm);
+				*q++ = ':';
+			}
+			if (op(w)) {
+				if (nm)
+					*q++ = ' ';
+				for (const char *d = disasm(w, t); *d;)
 					*q++ = *d++;
 			}
 			*q++ = '\n';

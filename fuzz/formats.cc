@@ -1,11 +1,14 @@
 // The fuzz target of the program-file decoders: any bytes, with the format found or forced,
-// refused whole or decoded into blocks within core that load back the same once written.
+// refused whole or decoded into blocks within core that load back the same once written; and
+// the same bytes read as a symbol table, refused with a reason or sound, looked up, typed in and
+// listed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/formats.h"
+#include "formats/symread.h"
 
 // The first byte chooses how the rest is decoded: the format (-f), the packing (-p) and
 // the extension.
@@ -20,10 +23,58 @@ static program Q;                 // the same written and read back
 static unsigned char ob[MAXFILE]; // the file written
 static size_t nob;                // its length
 
+static symtab stab; // the bytes read as a symbol table
+
 static void check(bool ok)
 {
 	if (!ok)
 		abort();
+}
+
+// The bytes as a symbol table: refused with a reason and nothing in it, or entries of
+// squoze's characters in groups that exist, sorted for lookups that find them again.
+static void symbols(const unsigned char *p, size_t n)
+{
+	int r = symread(&stab, &P, p, n);
+	check(r == 0 || r == -1);
+	if (r < 0) {
+		check(stab.why[0] != 0 && strlen(stab.why) < sizeof stab.why && stab.n == 0);
+		return;
+	}
+	check(stab.n >= 1 && stab.n <= SYMMAX && stab.ng >= 1 && stab.ng <= GRPMAX);
+	check(stab.nval <= stab.n && stab.nname <= stab.n);
+	for (uint32_t k = 1; k < stab.nval; k++)
+		check(stab.e[stab.byval[k - 1]].value <= stab.e[stab.byval[k]].value);
+	for (uint32_t i = 0; i < stab.n; i++) {
+		const sym &e = stab.e[i];
+		check(e.grp < stab.ng && strlen(e.name) <= SYMLEN && e.value <= WORD_M);
+		for (const char *c = e.name; *c; c++)
+			check(strchr("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.$%", *c) != nullptr);
+	}
+	// A few lookups: every input name is found, an address types a known name.
+	for (uint32_t k = 0; k < stab.nname && k < 64; k++) {
+		const sym &e = stab.e[stab.byname[k]];
+		word v;
+		check(symname(&stab, e.name, uint32_t(strlen(e.name)), &v));
+	}
+	for (uint32_t k = 0; k < stab.nval && k < 64; k++) {
+		const sym &e = stab.e[stab.byval[k]];
+		char out[16];
+		check(symaddr(&stab, uint32_t(e.value), out) && symval(&stab, e.value));
+		if (symaddr(&stab, (uint32_t(e.value) + 1) & 0777777, out))
+			check(strlen(out) < sizeof out);
+	}
+	// Instructions typed in the table's names, and the table listed, within their buffers.
+	for (uint32_t i = 0; i < stab.n && i < 64; i++) {
+		word v = stab.e[i].value;
+		check(strlen(disasm(v, &stab)) < 60 &&
+		      strlen(disasm(0200000000000 | rh(v), &stab)) < 60);
+	}
+	char ln[64];
+	uint32_t g = 0, i = 0, lines = 0;
+	while (symlist(&stab, &g, &i, ln, sizeof ln))
+		lines++;
+	check(g == stab.ng && i == stab.n && lines <= stab.ng + stab.n);
 }
 
 // The blocks lie within core and within the words, every word has 36 bits.
@@ -65,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const char *ext = exts[sel / (NF * NP) % NE];
 	const unsigned char *p = data + 1;
 	size_t n = size - 1;
+	symbols(p, n);
 	int r = decode(&P, p, n, f, pk, ext);
 	check(r == 0 || r == -1);
 	if (r < 0) {

@@ -1,5 +1,5 @@
 // The fuzz target: arbitrary keys on arbitrary machine contents through the console's key loop,
-// checked after every key.
+// with or without a symbol table, checked after every key.
 #include <ctype.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,13 +14,43 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/expr.h"
 #include "machine/image.h"
 
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
-// little-endian) and then the key stream.
+// little-endian) and then the key stream. Before either, 0376 runs it with the symbols below.
 constexpr unsigned char HDR = 0377;
+constexpr unsigned char SYMHDR = 0376;
 constexpr size_t REC = 11;
+
+// The symbols of the fuzzed runs with a table: names over the plain machine's words, each kind
+// of entry DDT's rules tell apart, and a second group. No name is in two groups, so every name
+// typed reads back as the value it was typed for (the model's check of each location).
+struct fsym {
+	const char *grp; // a new group of this name, or null
+	const char *name;
+	int code;
+	word value;
+};
+constexpr fsym fsyms[] = {
+        {"MAIN", "A", SY_LCL, 1},
+        {nullptr, "X", SY_GBL, 017},
+        {nullptr, "HK", SY_GBL | SY_HKL, 2},   // input only
+        {nullptr, "DEAD", SY_GBL | SY_KIL, 3}, // for nothing
+        {nullptr, "LOW", SY_LCL, 057},         // below 60: never NAME+k
+        {nullptr, "S60", SY_LCL, 060},
+        {nullptr, "PTR", SY_GBL, 0100},
+        {nullptr, "GO", SY_GBL, 01000},
+        {nullptr, "START", SY_LCL, 01000}, // the same value: GO is typed
+        {nullptr, "TXT", SY_LCL, 01010},
+        {nullptr, "TOP", SY_GBL, 0777700},
+        {nullptr, "BIG", SY_GBL, 0777777777777}, // past 18 bits: input only
+        {"OTHER", "DUP", SY_LCL, 01000},         // GO's value: the first group's name is typed
+        {nullptr, "G2", SY_GBL, 01001},
+        {nullptr, "L2", SY_LCL, 0400000},
+};
+static symtab tab; // fsyms, sorted
 
 constexpr long NONE = -1; // no word may change
 
@@ -127,6 +157,18 @@ static void compare(long allow, long k, int c)
 	}
 }
 
+// The location a stepping key opened, as typed before "/" at s: a name, NAME+k or a number,
+// which read back as an argument must be that very location, dot.
+static void reread(const unsigned char *s, size_t n, long k, int c)
+{
+	const void *e = memchr(s, '/', n);
+	if (!e)
+		fail("a stepping key typed no location before /", k, c);
+	size_t len = size_t(static_cast<const unsigned char *>(e) - s);
+	if (expr(reinterpret_cast<const char *>(s), len, syms, dot, base) != dot)
+		fail("the location typed before / does not read back as the location", k, c);
+}
+
 // What the terminal was sent for key c: breaks and erase where the key makes them, else
 // printable characters only. Returns whether the key's argument was refused: "?U? " right after
 // the echo and line break of a key that opens or closes.
@@ -157,8 +199,11 @@ static bool checkout(const unsigned char *s, size_t n, int c, long k)
 	for (size_t i = m; i < n; i++)
 		if (s[i] < 040 || s[i] > 0176)
 			fail("a character that is not printable reached the terminal", k, c);
-	if (!closes || n < m + 4 || memcmp(s + m, "?U? ", 4) != 0)
+	if (!closes || n < m + 4 || memcmp(s + m, "?U? ", 4) != 0) {
+		if (closes && (c == '\t' || c == '\n' || c == '^'))
+			reread(s + m, n - m, k, c);
 		return false;
+	}
 	if (n != m + 4)
 		fail("a command went on after its argument was refused", k, c);
 	return true;
@@ -228,12 +273,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no pipe", -1, 0);
 	close(p[1]);
 	outr = p[0];
+	symclear(&tab);
+	for (const fsym &e : fsyms)
+		if ((e.grp && !symgroup(&tab, e.grp, 1)) || !symadd(&tab, e.name, e.code, e.value))
+			fail("no room for the symbols", -1, 0);
+	symsort(&tab);
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 {
 	clear();
+	syms = nullptr;
+	if (n && d[0] == SYMHDR) {
+		syms = &tab;
+		d++;
+		n--;
+	}
 	erasec = 0177;
 	killc = 025;
 	if (n && d[0] == HDR) {
@@ -305,7 +361,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			mlen = mlen ? mlen - 1 : 0;
 		else if (c == killc)
 			mlen = 0;
-		else if (c == ' ' || c == '%' || c == '.' || (c < 0200 && isalnum(c)))
+		else if (c == ' ' || c == '%' || c == '.' || (c < 0200 && isalnum(c)) ||
+		         (syms && (c == '$' || c == '+' || c == '-' || c == ',')))
 			mlen++;
 		else if (takes) {
 			if (mlen >= NBUF) {

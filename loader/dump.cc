@@ -11,15 +11,19 @@
 #include <unistd.h>
 
 #include "args/octal.h"
+#include "args/symfile.h"
 #include "loader/xfer.h"
 
 alignas(HUGEPG) static program pg; // the range's blocks
 static word *const m = pg.w;       // the range as examined, made into its blocks in place
 alignas(HUGEPG) static unsigned char ob[MAXFILE]; // the file written from them
 static size_t nob;                                // its length
+static symtab st; // the -y files' symbols, for a text dump's comments
+static bool syms; // some -y was given
 
 const char *prog = "con6-dump";
-const char *synopsis = "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] FROM TO FILE";
+const char *synopsis =
+        "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] [-y FILE]... FROM TO FILE";
 
 // The formats -f names, by their F_ numbers: no SBLK.
 constexpr const char *fnames[] = {"", "sav", "rim", "", "text", nullptr};
@@ -131,6 +135,7 @@ int main(int argc, char *argv[])
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
+	symclear(&st);
 	const char *pos[3];
 	int npos = 0;
 	for (bool opts = true; i < argc; i++) {
@@ -151,6 +156,11 @@ int main(int argc, char *argv[])
 				start = s;
 			else
 				die("-s", "the start address is octal, 0-777777");
+		} else if (opts && (!strcmp(a, "-y") || !strcmp(a, "--symbols"))) {
+			if (i + 1 == argc)
+				usage();
+			symfile(&st, argv[++i]);
+			syms = true;
 		} else if (opts && !strcmp(a, "-a")) {
 			all = true;
 		} else if (opts && a[0] == '-' && a[1]) {
@@ -190,6 +200,10 @@ int main(int argc, char *argv[])
 	}
 	if (pk != P_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
+	if (syms && f != F_TEXT)
+		die("-y", "only an octal text dump names symbols (-f text)");
+	if (syms)
+		symsort(&st);
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
@@ -207,7 +221,7 @@ int main(int argc, char *argv[])
 		die(file,
 		    "a RIM10B tape cannot carry words for 0-17, where its read-in loader runs: "
 		    "start the range at 20, or use SAV (-f sav)");
-	if (encode(&pg, f, pk, start, ob, sizeof ob, &nob) < 0)
+	if (encode(&pg, f, pk, start, ob, sizeof ob, &nob, syms ? &st : nullptr) < 0)
 		die(file, pg.err);
 	emit(file);
 	pg.start = start;

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formats/symread.h"
 #include "loader/xfer.h"
 
 // The file, one byte more to see that it is too long, and what it holds.
 alignas(HUGEPG) static unsigned char fin[MAXFILE + 1];
 alignas(HUGEPG) static program pg;
+static symtab st; // the symbols it carries, for the summary and the listing
 
 const char *prog = "con6-load";
 const char *synopsis =
@@ -118,12 +120,20 @@ int main(int argc, char *argv[])
 		if (b->a > ADR_CORE || b->n > CORE_N - b->a || b->i + b->n > pg.nw)
 			die(file, "a block runs past 777777");
 	char s[300];
-	summary(s, sizeof s, file, &pg);
+	int len = summary(s, sizeof s, file, &pg);
+	// A table the file does not carry, or one damaged, goes unmentioned: it is not loaded.
+	bool syms = symcore(&st, &pg) == 0;
+	if (syms)
+		snprintf(s + len, sizeof s - size_t(len), ", %u symbol%s", symcount(&st),
+		         symcount(&st) == 1 ? "" : "s");
 	if (list) {
 		for (const block *b = pg.blk, *e = b + pg.nblk; b < e; b++)
 			if (b->n)
 				printf("%o-%o %u word%s\n", b->a, b->a + b->n - 1, b->n,
 				       b->n == 1 ? "" : "s");
+		char ln[80];
+		for (uint32_t g = 0, i = 0; syms && symlist(&st, &g, &i, ln, sizeof ln);)
+			printf("%s\n", ln);
 		printf("%s\n", s);
 		return finish(0);
 	}

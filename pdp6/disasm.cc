@@ -1,7 +1,9 @@
 // Instruction typeout: the PDP-6 operation names and the symbolic form of a word.
 #include <array>
+#include <cstring>
 
 #include "pdp6/pdp6.h"
+#include "pdp6/symtab.h"
 
 // Names of operations 000-677; the undefined ones are UUOnn and XXnnn.
 // clang-format off
@@ -70,28 +72,61 @@ constexpr std::array<const char *, 8> iomnemonics = {
         "BLKI", "DATAI", "BLKO", "DATAO", "CONO", "CONI", "CONSZ", "CONSO",
 };
 
+constexpr unsigned OP_SHIFT = 0240; // 240-247: shifts and rotates, the address a count
+constexpr unsigned OP_M_SHIFT = 07;
+
 static char s[100]; // the text of the last word, overwritten by every call
 
-const char *disasm(word w)
+// A field that names a symbol of exactly its value (an AC, an index register) or its number.
+static char *putfld(char *p, word v, const symtab *t)
 {
+	const char *n = t ? symval(t, v) : nullptr;
+	if (!n)
+		return numtext(p, v, 8);
+	while (*n)
+		*p++ = *n++;
+	return p;
+}
+
+// An address by the address rule (NAME, NAME+k) or its number.
+static char *putadr(char *p, word v, const symtab *t)
+{
+	if (t && symaddr(t, uint32_t(v), p))
+		return p + strlen(p);
+	return numtext(p, v, 8);
+}
+
+const char *disasm(word w) { return disasm(w, nullptr); }
+
+// Without a table (t null or empty) every field is a number; with one, as DDT types them: the AC
+// and index fields by exact value only, the address by the address rule except for a shift's
+// count, an I/O instruction's device as a number, and operation 0 as an address when its left
+// half is 0 (a pointer, a count).
+const char *disasm(word w, const symtab *t)
+{
+	if (t && t->n == 0)
+		t = nullptr;
 	char *p = s;
 	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
 	if (op == 0) {
-		numtext(p, w, 8);
+		*(lh(w) ? numtext(p, w, 8) : putadr(p, w, t)) = 0;
 		return s;
 	}
 	bool io = (op & OP_IO) == OP_IO;
 	for (const char *m = io ? iomnemonics[w >> INST_V_IOP & INST_M_IOP] : mnemonics[op]; *m;)
 		*p++ = *m++;
 	*p++ = ' ';
-	p = numtext(p, io ? w >> INST_V_DEV & INST_M_DEV : w >> INST_V_AC & INST_M_AC, 8);
+	// No symbol names the value 0, so an AC 0 stays "0".
+	p = io ? numtext(p, w >> INST_V_DEV & INST_M_DEV, 8)
+	       : putfld(p, w >> INST_V_AC & INST_M_AC, t);
 	*p++ = ',';
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
-	p = numtext(p, w & INST_M_Y, 8);
+	bool shift = (op & ~OP_M_SHIFT) == OP_SHIFT; // the address is a count
+	p = shift ? numtext(p, w & INST_M_Y, 8) : putadr(p, w & INST_M_Y, t);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
-		p = numtext(p, x, 8);
+		p = putfld(p, x, t);
 		*p++ = ')';
 	}
 	*p = 0;

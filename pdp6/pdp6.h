@@ -6,6 +6,14 @@
 int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
 const char *disasm(word w);     // the word as an instruction, in a static buffer
 
+// The squoze name in w's bits 4-35 into out (7 bytes), blanks at either end stripped (ITS
+// left-justifies names, DEC right-justifies them); false when the bits are no name (past 50^6,
+// or a blank between characters).
+bool unsquoze(word w, char *out);
+// Up to six characters of name in squoze, left-justified as ITS writes them, lower case as
+// upper (a character outside the set counts as a blank); the code bits 0.
+word squoze(const char *name);
+
 // Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
 // up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.
 char *numtext(char *p, word v, int radix);   // v in the radix, without leading zeros

@@ -1,4 +1,4 @@
-// RADIX-50: a symbol of six characters and four code bits in one word.
+// RADIX-50 (squoze): six characters of a 40-character set and four code bits in one word.
 #include <array>
 
 #include "pdp6/pdp6.h"
@@ -11,15 +11,57 @@ constexpr std::array<char, 050> rad50tab = {' ', '0', '1', '2', '3', '4', '5', '
 
 constexpr int R50_V_CODE = 32; // RADIX-50 code bits, 35-32
 constexpr word R50_M_CODE = 017;
+constexpr word R50_M_NAME = 037777777777; // bits 31-0: the name
+constexpr word R50_TOP = 036411000000;    // 50^6: every name lies below it
+constexpr int R50_LEN = 6;                // characters in a name
+
+// The six characters of the name bits of w, blanks kept, the first the most significant digit
+// (a value past 50^6 keeps only its low six digits).
+static void r50chars(word w, char *out)
+{
+	w &= R50_M_NAME;
+	for (int i = R50_LEN; i-- > 0; w /= rad50tab.size())
+		out[i] = rad50tab[w % rad50tab.size()];
+}
 
 int unrad50(word w, char *out)
 {
-	int c = int(w >> R50_V_CODE & R50_M_CODE) << 2;
-	w &= ~(R50_M_CODE << R50_V_CODE);
-	out[6] = 0;
-	for (int i = 5; i >= 0; i--) {
-		out[i] = rad50tab[w % rad50tab.size()];
-		w /= rad50tab.size();
+	r50chars(w, out);
+	out[R50_LEN] = 0;
+	return int(w >> R50_V_CODE & R50_M_CODE) << 2;
+}
+
+bool unsquoze(word w, char *out)
+{
+	if ((w & R50_M_NAME) >= R50_TOP)
+		return false;
+	char b[R50_LEN];
+	r50chars(w, b);
+	int s = 0, e = R50_LEN;
+	while (s < e && b[s] == ' ')
+		s++;
+	while (e > s && b[e - 1] == ' ')
+		e--;
+	int n = 0;
+	for (int k = s; k < e; k++)
+		if ((out[n++] = b[k]) == ' ')
+			return false;
+	out[n] = 0;
+	return true;
+}
+
+word squoze(const char *s)
+{
+	word v = 0;
+	int k = 0;
+	for (; k < R50_LEN && s[k]; k++) {
+		char c = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
+		word d = 0;
+		for (word i = 1; i < rad50tab.size() && !d; i++)
+			d = rad50tab[i] == c ? i : 0;
+		v = v * rad50tab.size() + d;
 	}
-	return c;
+	for (; k < R50_LEN; k++)
+		v *= rad50tab.size();
+	return v;
 }

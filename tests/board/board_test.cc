@@ -386,6 +386,27 @@ TEST_F(board, RegistersAtTheirPhysicalAddresses)
 	}
 }
 
+// The board's con6 with magdmp.bin's symbols: the table read under the emulator, names typed
+// and read; every location reads 316541,,0 (magdmp.bin's LOOKL: CAMN W,(A)), the word the
+// file holds. A file without a table is refused before the terminal or the machine.
+TEST_F(board, Symbols)
+{
+	makefile();
+	put(MEMIF + 8, 0316541);
+	ptyresult r = con6("LOOKL/\nGO=\032", {}, {"-y", CON6_DATA "/magdmp.bin"});
+	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n\rLOOKL+1/   CAMN W,0(A)   "
+	                            "GO=777200   \r\n"));
+	EXPECT_EQ(r.err, "");
+	EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << " " << r.why;
+	EXPECT_EQ(get(MEMIF), 0777302u);
+	r = con6("", {}, {"--symbols", CON6_DATA "/dskdmp.rim"});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err,
+	          "ERROR: " CON6_DATA "/dskdmp.rim: no symbol table: the file is ITS RIM10\n");
+	EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << " " << r.why;
+	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+}
+
 // The system calls on "/dev/mem", from qemu-arm's log: after the device tree, read and closed,
 // the only file opened, read-write, synchronous, with 64-bit offsets; one mapping, the 4 KiB
 // page of the registers and nothing of the SoC's other devices; unmapped at exit. Arguments

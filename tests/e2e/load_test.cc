@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ struct row {
 static const std::string USAGE = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
                                  "sav|rim|sblk|text] [-p core|ansi|data8] FILE\n";
 static const std::string DUSAGE = "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|text] [-p "
-                                  "core|ansi|data8] FROM TO FILE\n";
+                                  "core|ansi|data8] [-y FILE]... FROM TO FILE\n";
 
 // Words in the core-dump packing of a SAV file: 36 bits in five bytes, the last holding four.
 static std::string sav5(const std::vector<uint64_t> &ws)
@@ -357,6 +358,14 @@ static const std::vector<row> dumprows = {
          "d.sav: SAV (core-dump), 4 words in 3 blocks, 0-777777, start 1000\n",
          "",
          {}},
+        {"text_with_symbols",
+         {"IMG", "-a", "-y", "f.txt", "1000", "1002", "-"},
+         "GO 1000\nPTR 1007\nTWO 2\nNUL 1002\n",
+         0,
+         "1000/ 201040000003 ; GO: MOVEI 1,3\n1001/ 200121001007 ; MOVE TWO,@PTR(1)\n"
+         "1002/ 000000000000 ; NUL:\n",
+         "",
+         {}},
         {"from_above_to",
          {"IMG", "1001", "1000", "-"},
          "",
@@ -413,6 +422,21 @@ static const std::vector<row> dumprows = {
          "ERROR: -f: sblk is not sav, rim or text\n",
          {},
          true},
+        {"symbols_only_for_text",
+         {"IMG", "-y", "f.txt", "0", "7", "d.sav"},
+         "GO 1000\n",
+         1,
+         "",
+         "ERROR: -y: only an octal text dump names symbols (-f text)\n",
+         {}},
+        {"bad_symbol_file",
+         {"IMG", "0", "7", "--symbols", "f.txt", "-"},
+         "GO 1000\nBAD 18\n",
+         1,
+         "",
+         "ERROR: f.txt: line 2: the value is not an octal number of 36 bits\n",
+         {}},
+        {"symbols_without_file", {"IMG", "0", "7", "-", "-y"}, "", 1, "", DUSAGE, {}},
         {"missing_argument", {"IMG", "0", "7"}, "", 1, "", DUSAGE, {}, true},
         {"help", {"-h"}, "", 0, DUSAGE, "", {}, true},
         {"missing_image",
@@ -448,6 +472,8 @@ TEST_P(dumptable, dump)
 	const row &c = GetParam();
 	if (!c.noimage)
 		save("core.img", start());
+	if (!c.file.empty()) // a symbol file
+		spit("f.txt", c.file);
 	std::vector<std::string> argv = {CON6_DUMP};
 	for (auto &a : c.args)
 		argv.push_back(a == "IMG" ? "core.img" : a);
@@ -594,7 +620,9 @@ TEST_F(loader, refused_files_leave_the_image)
 // The real files: each loads exactly the words SimH's PDP-6 holds after loading it, with its start.
 TEST_F(loader, samples_load_as_simh_loads_them)
 {
-	for (const char *name : {"cerber.sav", "dskdmp.rim", "pdp6.blt"}) {
+	// cerber.sav carries a table of 1834 entries (the symbols' notes); the others none.
+	for (auto [name, syms] :
+	     {std::pair{"cerber.sav", ", 1834 symbols"}, {"dskdmp.rim", ""}, {"pdp6.blt", ""}}) {
 		SCOPED_TRACE(name);
 		std::string f = CON6_DATA "/"s + name;
 		ASSERT_TRUE(fs::exists(f)) << f << " is missing";
@@ -609,7 +637,7 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 		fs::remove("s.img");
 		res r = run({CON6_LOAD, "s.img", f});
 		EXPECT_EQ(r.code, 0) << r.err;
-		EXPECT_NE(r.out.find(", start " + pc + ": loaded and verified\n"),
+		EXPECT_NE(r.out.find(", start " + pc + syms + ": loaded and verified\n"),
 		          std::string::npos)
 		        << r.out;
 		image got = load("s.img");
@@ -617,6 +645,60 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 			got[a] = 0;
 		EXPECT_EQ(imgdiff(want, got), "");
 	}
+}
+
+// A file's symbol table: counted in the summary (magdmp.bin 128 entries, pornis.bin 126: the
+// data's notes), and listed by -n after the blocks as the file's .sym lists it.
+TEST_F(loader, symbols_counted_and_listed)
+{
+	std::string m = CON6_DATA "/magdmp.bin"s;
+	res r = run({CON6_LOAD, "s.img", m});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.out, m + ": SBLK, 304 words in 11 blocks, 777200-777700, start 777200, 128 "
+	                     "symbols: loaded and verified\n");
+	for (auto [name, tail] : {std::pair{"magdmp.bin", ", start 777200, 128 symbols\n"},
+	                          {"pornis.bin", ", start 100, 126 symbols\n"}}) {
+		SCOPED_TRACE(name);
+		std::string f = CON6_DATA "/"s + name, sym = file(f + ".sym");
+		sym = sym.substr(sym.find('\n') + 1); // its first line is a comment
+		r = run({CON6_LOAD, "-n", f});
+		EXPECT_EQ(r.code, 0) << r.err;
+		size_t at = r.out.find("\ngroup ");
+		ASSERT_NE(at, std::string::npos) << r.out;
+		EXPECT_EQ(r.out.find(" words\n"), r.out.find('\n') - 6) << "a block comes first";
+		EXPECT_EQ(r.out.substr(at + 1, sym.size()), sym);
+		std::string last = r.out.substr(at + 1 + sym.size());
+		EXPECT_EQ(last.rfind(f + ": SBLK, ", 0), 0u) << last;
+		EXPECT_TRUE(last.ends_with(tail)) << last;
+	}
+}
+
+// A text dump with magdmp.bin's symbols: each comment names its location where a symbol does
+// and types the instruction in the program's names (its listing: LOOKL: CAMN W,(A)); the
+// words are those of a dump without them, and the dump loads back word for word.
+TEST_F(loader, text_dump_with_symbols_loads_back)
+{
+	std::string m = CON6_DATA "/magdmp.bin"s;
+	ASSERT_EQ(run({CON6_LOAD, "a.img", m}).code, 0);
+	res r = run({CON6_DUMP, "a.img", "-y", m, "777200", "777777", "s.txt"});
+	ASSERT_EQ(r.code, 0) << r.err;
+	// The non-zero words: 302, as SimH holds them (magdmp.bin.expect).
+	EXPECT_EQ(r.out, "s.txt: octal text, 302 words in 4 blocks, 777200-777700\n");
+	ASSERT_EQ(run({CON6_DUMP, "a.img", "777200", "777777", "n.txt"}).code, 0);
+	std::string s = file("s.txt"), n = file("n.txt");
+	for (const char *line : {"\n777301/ 316541000000 ; LOOKL: CAMN W,0(A)\n",
+	                         "\n777302/ 312601000001 ; CAME H,A(A)\n",
+	                         "\n777230/ 201740777654 ; DIRIN: MOVEI P,SKPL+4\n",
+	                         "\n777561/ 253100777550 ; AOBJN B,DMP6\n"})
+		EXPECT_NE(s.find(line), std::string::npos) << line;
+	std::stringstream a(s), b(n);
+	int lines = 0;
+	for (std::string x, y; std::getline(a, x) && std::getline(b, y); lines++)
+		EXPECT_EQ(x.substr(0, 20), y.substr(0, 20));
+	EXPECT_EQ(lines, 302);
+	r = run({CON6_LOAD, "b.img", "s.txt"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(imgdiff(load("a.img"), load("b.img")), "");
 }
 
 // Debian's pdp10 reads SAV files in data8 packing: a dump loads there word for word, start and all.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,21 @@ static image makeimage(const std::vector<word_at> &set)
 	return m;
 }
 
+static const std::string MAGDMP = CON6_DATA "/magdmp.bin";
+
+// The core magdmp.bin loads, as SimH holds it (its .expect: "pc N", then ADDR WORD lines).
+static image magimage()
+{
+	image m(NWORDS);
+	std::ifstream e(MAGDMP + ".expect");
+	std::string k, v;
+	e >> k >> v;
+	EXPECT_EQ(k, "pc");
+	for (std::string a, w; e >> a >> w;)
+		m[std::stoul(a, nullptr, 8)] = std::stoull(w, nullptr, 8);
+	return m;
+}
+
 // A session that ran, ended by itself with status 0, and left the terminal as it found it.
 static void clean(const ptyresult &r, bool term = true)
 {
@@ -86,8 +102,10 @@ struct session {
 	std::vector<word_at> set = {};   // words beyond the common image
 	cc_t erase = DEL;
 	cc_t kill = NAK;
-	bool demo = false; // the built-in demo machine instead of an image
-	bool hup = false;  // no key ends it: the terminal hangs up after the output
+	bool demo = false;      // the built-in demo machine instead of an image
+	bool hup = false;       // no key ends it: the terminal hangs up after the output
+	bool mag = false;       // magdmp.bin's core instead of the common image, and -y magdmp.bin
+	std::string ytext = ""; // a symbol table of NAME VALUE lines, given with -y
 };
 
 static void PrintTo(const session &s, std::ostream *o) { *o << s.name; }
@@ -375,6 +393,79 @@ static std::vector<session> sessions()
 	        {.name = "ctrl_z_abandons_argument",
 	         .keys = "100/5",
 	         .out = "100/   MOVE 1,300   5"},
+	        // With magdmp.bin's symbols, its words read as its listing (src/syseng/magdmp.29)
+	        // does: LOOKL: CAMN W,(A); MOVEI P,PDL-1 (DDT only adds); HRROI A,^M (U is 15);
+	        // the checksum loop at DMP6+11.
+	        {.name = "sym_instructions",
+	         .keys = "777301/777230/777346/777561/",
+	         .out = "777301/   CAMN W,0(A)   777230/   MOVEI P,SKPL+4   "
+	                "777346/   HRROI A,U   777561/   AOBJN B,DMP6   ",
+	         .mag = true},
+	        {.name = "sym_line_feed_names_locations",
+	         .keys = "777300/\n\n\n\n",
+	         .out = "777300/   MOVEI A,DIR   \r\n\rLOOKL/   CAMN W,0(A)   \r\n\r"
+	                "LOOKL+1/   CAME H,A(A)   \r\n\rLOOKL+2/   JRST 0,LOOKE   \r\n\r"
+	                "LOOKL+3/   HRRZ C,B(A)   ",
+	         .mag = true},
+	        {.name = "sym_up_and_tab_name_locations",
+	         .keys = "777302/^777312/\t",
+	         .out = "777302/   CAME H,A(A)   ^\r\n\rLOOKL/   CAMN W,0(A)   "
+	                "777312/   JRST 0,LOOKL   \t\r\n\rLOOKL/   CAMN W,0(A)   ",
+	         .mag = true},
+	        // DIRF is 777775: DIRF+2 is the last word of core; 1000000 up stay numbers.
+	        {.name = "sym_end_of_core",
+	         .keys = "777776/\n\n",
+	         .out = "777776/   0   \r\n\rDIRF+2/   0   \r\n\r1000000/   0   ",
+	         .mag = true},
+	        {.name = "sym_numbers_and_text_stay",
+	         .keys = "777301[=777230[_777301!777301/\"777200/'&",
+	         .out = "777301[   316541000000   =316541000000   777230[   201740777654   "
+	                "_MOVEI P,SKPL+4   777301!   777301/   CAMN W,0(A)   \"$0\"3V^H^@^@$   "
+	                "777200/   CONO 0,635550   '$1'X\" SMH$   &$70& C6MZ7$   ",
+	         .mag = true},
+	        {.name = "sym_deposit_then_typed_anew",
+	         .keys = "777301/254000777230\r777301/",
+	         .out = "777301/   CAMN W,0(A)   254000777230\r\n\r777301/   JRST 0,DIRIN   ",
+	         .after = {{0777301, 0254000777230}},
+	         .mag = true},
+	        // Names in the argument line, lower case as upper: sums, halves, ".".
+	        {.name = "sym_names_read",
+	         .keys = "LOOKL+3/GO=lookl-1,,dmp6+11=dmp6+11/.-11,,-1=",
+	         .out = "LOOKL+3/   HRRZ C,B(A)   GO=777200   lookl-1,,dmp6+11=777300777561   "
+	                "dmp6+11/   AOBJN B,DMP6   .-11,,-1=777550777777   ",
+	         .mag = true},
+	        {.name = "sym_name_deposited",
+	         .keys = "777301/GO+3\n.-1,,LOOKX\177L\r777301[",
+	         .out = "777301/   CAMN W,0(A)   GO+3\r\n\rLOOKL+1/   CAME H,A(A)   "
+	                ".-1,,LOOKX\b \bL\r\n\r777301[   777203   ",
+	         .after = {{0777301, 0777203}, {0777302, 0777301777301}},
+	         .mag = true},
+	        // An undefined name, or an expression cut short, is refused as a bad number is:
+	        // nothing opens, steps or is deposited, and Line feed then steps from 777301.
+	        {.name = "sym_undefined_refused",
+	         .keys = "777301/NOSUCH\n5\rNOSUCH/LOOKL+/1,,/+=GO-\t\n",
+	         .out = "777301/   CAMN W,0(A)   NOSUCH\r\n\r?U? 5\r\n\rNOSUCH/?U? "
+	                "LOOKL+/?U? 1,,/?U? +=?U?    GO-\t\r\n\r?U? \r\n\r"
+	                "LOOKL+1/   CAME H,A(A)   ",
+	         .mag = true},
+	        // Without symbols + , $ stay no keys at all: the line holds 1001.
+	        {.name = "no_symbols_no_sums",
+	         .keys = "100+1,,$/",
+	         .out = "100 ?? 1 ??  ??  ?? /   0   "},
+	        // NAME+k from a symbol of 60 or more, k to 77: a table made for the edges.
+	        {.name = "sym_offset_77_not_100",
+	         .keys = "156/\n\n57/\n200040000157_",
+	         .out = "156/   0   \r\n\rS60+77/   0   \r\n\r160/   0   57/   0   \r\n\r"
+	                "S60/   0   200040000157_MOVE 1,S60+77   ",
+	         .ytext = "S60 60\n"},
+	        {.name = "sym_at_57_names_only_itself",
+	         .keys = "56/\n\n200040000060_",
+	         .out = "56/   0   \r\n\rLOW/   0   \r\n\r60/   0   200040000060_MOVE 1,60   ",
+	         .ytext = "LOW 57 ; below 60\n"},
+	        {.name = "sym_text_table_names",
+	         .keys = "a$b=%x.+1=A$B/",
+	         .out = "a$b=1234   %x.+1=1001   A$B/   0   ",
+	         .ytext = "A$B 1234\n%X. 1000\n"},
 	};
 }
 
@@ -385,14 +476,20 @@ class sessions_test : public tmpdir, public testing::WithParamInterface<session>
 TEST_P(sessions_test, terminal_and_image)
 {
 	const session &s = GetParam();
-	image want = makeimage(common);
+	image want = s.mag ? magimage() : makeimage(common);
 	for (auto [a, w] : s.set)
 		want[a] = w;
 	std::string img = at("core.img");
 	std::vector<std::string> args;
+	if (s.mag)
+		args = {"-y", MAGDMP};
+	if (!s.ytext.empty()) {
+		std::ofstream(at("syms.txt")) << s.ytext;
+		args.insert(args.end(), {"--symbols", at("syms.txt")});
+	}
 	if (!s.demo) {
 		save(img, want);
-		args = {img};
+		args.push_back(img);
 	}
 	for (auto [a, w] : s.after)
 		want[a] = w;
@@ -544,8 +641,8 @@ TEST_F(e2e_console, options_give_usage)
 		EXPECT_FALSE(r.hung);
 		bool help = a[1] == 'h' || !strcmp(a, "--help"); // asked for, as in every con6 tool
 		EXPECT_EQ(status(r.status), help ? "exited with 0" : "exited with 1");
-		EXPECT_EQ(r.out, help ? "usage: con6-sim [IMAGE]\r\n" : "");
-		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [IMAGE]\n");
+		EXPECT_EQ(r.out, help ? "usage: con6-sim [-y FILE]... [IMAGE]\r\n" : "");
+		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [-y FILE]... [IMAGE]\n");
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
@@ -646,3 +743,44 @@ TEST_P(badimage_test, refused)
 
 INSTANTIATE_TEST_SUITE_P(e2e, badimage_test, testing::ValuesIn(badimages),
                          [](const testing::TestParamInfo<badimage> &i) { return i.param.name; });
+
+// Symbol files the console refuses at start, before the machine or the terminal: one line
+// naming the file, exit 1, and no image made.
+TEST_F(e2e_console, bad_symbol_files_refused)
+{
+	std::string mag = CON6_DATA "/magdmp.bin"s, rim = CON6_DATA "/dskdmp.rim"s;
+	std::string bad = at("bad.bin"), txt = at("bad.txt"), none = at("none.txt");
+	std::string b = file(mag);
+	b[b.size() - 100] ^= 1; // a bit of the symbol block
+	std::ofstream(bad, std::ios::binary) << b;
+	std::ofstream(txt) << "FOO 1000\nBAR 19\n";
+	struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+	        {{"-y", bad},
+	         "ERROR: " + bad + ": byte 3085: SBLK: checksum "}, // its checksum word
+	        {{"-y", mag, "--symbols", txt},
+	         "ERROR: " + txt + ": line 2: the value is not an octal number of 36 bits\n"},
+	        {{"-y", rim}, "ERROR: " + rim + ": no symbol table: the file is ITS RIM10\n"},
+	        {{"-y", none}, "ERROR: " + none + ": No such file or directory\n"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.err);
+		std::vector<std::string> args = c.args;
+		args.push_back(at("core.img"));
+		ptyresult r = ptyrun(opts(args), {});
+		EXPECT_FALSE(r.hung);
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(show(r.out), "");
+		EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+		ASSERT_TRUE(r.after_ok);
+		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+		EXPECT_FALSE(fs::exists(at("core.img")));
+	}
+	// -y with no file is a usage mistake.
+	ptyresult r = ptyrun(opts({"-y"}), {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.err, "usage: con6-sim [-y FILE]... [IMAGE]\n");
+}

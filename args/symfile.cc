@@ -1,0 +1,46 @@
+// The -y option's files read into one symbol table, for the console and the dumper.
+#include "args/symfile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "formats/symread.h"
+
+static unsigned char fin[MAXFILE + 1]; // the file, one byte more to see that it is too long
+static program pg;                     // what it decodes to, when it is a program file
+static symtab one;                     // its table, before it joins the others
+
+[[noreturn]] static void refuse(const char *path, const char *why)
+{
+	fprintf(stderr, "ERROR: %s: %s\n", path, why);
+	exit(1);
+}
+
+void symfile(symtab *t, const char *path)
+{
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		refuse(path, strerror(errno));
+	size_t n = 0;
+	for (;;) {
+		ssize_t k = read(fd, fin + n, sizeof fin - n);
+		if (k < 0 && errno == EINTR)
+			continue;
+		if (k < 0)
+			refuse(path, strerror(errno));
+		if (k == 0)
+			break;
+		n += size_t(k);
+		if (n == sizeof fin)
+			refuse(path, "longer than 64 MiB, the most a program file has");
+	}
+	close(fd);
+	if (symread(&one, &pg, fin, n) < 0)
+		refuse(path, one.why);
+	if (!symappend(t, &one))
+		refuse(path, "more symbols or groups than one table holds, with the files before");
+}

@@ -1,0 +1,241 @@
+// Symbol tables read from files: the ITS, flat and DEC layouts of their entries, and which
+// file holds which.
+#include "formats/symread.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "formats/fmt.h"
+#include "pdp6/pdp6.h"
+
+constexpr word SQ_M = 037777777777; // bits 4-35: the name
+constexpr word JBSYM = 0116;        // a SAV file's pointer to its table
+constexpr int CODE_M = 074;         // the flag code's bits, in (word >> 30)
+
+static word tw[BLKMAX];  // a SAV file's table, copied out of its blocks
+static bool tin[BLKMAX]; // which of its words the blocks hold
+
+static int why(symtab *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static int why(symtab *t, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	vsnprintf(t->why, sizeof t->why, fmt, ap);
+	va_end(ap);
+	t->n = t->ng = t->nval = t->nname = 0;
+	return -1;
+}
+
+static int code(word w) { return int(w >> 30) & CODE_M; }
+
+// The entry at w[i], w[i+1] added to t.
+static int entry(symtab *t, const word *w, size_t i)
+{
+	char nm[8];
+	if (!unsquoze(w[i], nm))
+		return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
+	if (!symadd(t, nm, code(w[i]), w[i + 1]))
+		return why(t, "more than %u symbols", SYMMAX);
+	return 0;
+}
+
+int symits(symtab *t, const word *w, size_t n)
+{
+	symclear(t);
+	if (n == 0)
+		return why(t, "no symbols in the table");
+	if (n % 2)
+		return why(t, "the last entry is cut short (%zo words)", n);
+	bool flat = code(w[0]) != 0;
+	for (size_t i = 0; i < n;) {
+		char nm[8];
+		if (flat) {
+			if (code(w[i]) == 0) { // a name entry starts the program after it
+				if (!unsquoze(w[i], nm))
+					return why(t, "entry %zo: %s is not a squoze name", i / 2,
+					           halves(w[i]));
+				if (!symgroup(t, nm, 1))
+					return why(t, "more than %u groups", GRPMAX);
+			} else if (entry(t, w, i) < 0) {
+				return -1;
+			}
+			i += 2;
+			continue;
+		}
+		// A header: the name, then -len,,level with len counting its own 2 words.
+		word h = w[i + 1];
+		size_t len = 01000000 - lh(h);
+		if (code(w[i]) != 0 || !(h & SIGN_M) || len < 2 || len % 2 || len > n - i)
+			return why(t, "entry %zo: %s %s is no group header that fits the table",
+			           i / 2, halves(w[i]), halves(h));
+		if (!unsquoze(w[i], nm))
+			return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
+		if (!symgroup(t, nm, uint32_t(rh(h))))
+			return why(t, "more than %u groups", GRPMAX);
+		for (size_t e = i + len, k = i + 2; k < e; k += 2)
+			if (entry(t, w, k) < 0)
+				return -1;
+		i += len;
+	}
+	symsort(t);
+	return 0;
+}
+
+int symdec(symtab *t, const word *w, size_t n)
+{
+	symclear(t);
+	if (n % 2)
+		return why(t, "the last entry is cut short (%zo words)", n);
+	// The groups are the programs, each named by the entry that ends it; a block name (code
+	// 14) stays an entry of its program, which lookups pass over; LINK's null entries go.
+	size_t from = 0;
+	for (size_t i = 0; i <= n; i += 2) {
+		bool last = i == n;
+		if (!last && ((w[i] & SQ_M) == 0 || code(w[i]) != 0))
+			continue;
+		char nm[8] = "";
+		if (!last && !unsquoze(w[i], nm))
+			return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
+		bool any = false;
+		for (size_t k = from; k < i && !any; k += 2)
+			any = (w[k] & SQ_M) != 0;
+		if ((!last || any) && !symgroup(t, nm, 0))
+			return why(t, "more than %u groups", GRPMAX);
+		for (size_t k = from; k < i; k += 2)
+			if ((w[k] & SQ_M) != 0 && entry(t, w, k) < 0)
+				return -1;
+		from = i + 2;
+	}
+	if (t->n == 0)
+		return why(t, "no symbols in the table");
+	symsort(t);
+	return 0;
+}
+
+// The table of a SAV file, through the -n,,a its word 116 holds, from the blocks decode left.
+static int symsav(symtab *t, const program *pr)
+{
+	const block *blk = pr->blk;
+	const word *fw = pr->w;
+	uint32_t nblk = pr->nblk;
+	word p = 0;
+	bool have = false;
+	for (uint32_t b = 0; b < nblk; b++)
+		if (blk[b].a <= JBSYM && JBSYM < blk[b].a + blk[b].n) {
+			p = fw[blk[b].i + JBSYM - blk[b].a];
+			have = true;
+		}
+	if (!have || p == 0)
+		return why(t, "no symbol table (word 116 holds none)");
+	uint32_t c = count(p), a = uint32_t(rh(p));
+	if (!(p & SIGN_M) || uint64_t(a) + c > CORE_N)
+		return why(t, "word 116 holds %s, no pointer to a table in core", halves(p));
+	memset(tin, 0, c * sizeof tin[0]);
+	for (uint32_t b = 0; b < nblk; b++) // a later block over a word wins, as it loads
+		for (uint32_t k = 0; k < blk[b].n; k++) {
+			uint32_t x = blk[b].a + k;
+			if (x >= a && x - a < c) {
+				tw[x - a] = fw[blk[b].i + k];
+				tin[x - a] = true;
+			}
+		}
+	for (uint32_t k = 0; k < c; k++)
+		if (!tin[k])
+			return why(t, "the table %s points to leaves the saved core at %o",
+			           halves(p), a + k);
+	return symdec(t, tw, c);
+}
+
+static bool sqchar(int c) { return isalnum(c) || c == '.' || c == '$' || c == '%'; }
+
+// Text: NAME VALUE a line, ; comments. -1 with t->why, and *like set when the first line that
+// holds anything looked like NAME VALUE (so the text's own reason is the one to give).
+static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
+{
+	symclear(t);
+	*like = false;
+	bool first = true;
+	uint32_t line = 0;
+	for (size_t pos = 0; pos < n;) {
+		const unsigned char *s = p + pos, *e = static_cast<const unsigned char *>(
+		                                          memchr(s, '\n', n - pos));
+		e = e ? e : p + n;
+		pos = size_t(e - p) + 1;
+		line++;
+		if (const void *c = memchr(s, ';', size_t(e - s)))
+			e = static_cast<const unsigned char *>(c);
+		while (s < e && (*s == ' ' || *s == '\t'))
+			s++;
+		while (e > s && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r'))
+			e--;
+		if (s == e)
+			continue;
+		const unsigned char *nm = s;
+		bool letter = false;
+		for (; s < e && sqchar(*s); s++)
+			letter |= isalpha(*s) != 0;
+		size_t nl = size_t(s - nm);
+		bool sep = s < e && (*s == ' ' || *s == '\t');
+		if (first)
+			*like = letter && sep &&
+			        !(nl == 5 && !strncasecmp((const char *)nm, "start", 5));
+		first = false;
+		if (!letter || !sep)
+			return why(
+			        t,
+			        "line %u: not NAME VALUE (a name of letters, digits, . $ %%, then "
+			        "an octal value)",
+			        line);
+		while (s < e && (*s == ' ' || *s == '\t'))
+			s++;
+		word v = 0;
+		int nd = 0;
+		for (; s < e && *s >= '0' && *s <= '7'; s++, nd++)
+			v = v << 3 | word(*s - '0');
+		if (!nd || s != e || nd > 12 || v > WORD_M)
+			return why(t, "line %u: the value is not an octal number of 36 bits", line);
+		char b[SYMLEN + 1];
+		size_t m = nl < SYMLEN ? nl : SYMLEN;
+		for (size_t k = 0; k < m; k++)
+			b[k] = char(toupper(nm[k]));
+		b[m] = 0;
+		if (!symadd(t, b, SY_GBL, v))
+			return why(t, "line %u: more than %u symbols", line, SYMMAX);
+	}
+	if (t->n == 0)
+		return why(t, "no symbols in the file");
+	symsort(t);
+	return 0;
+}
+
+int symread(symtab *t, program *pr, const unsigned char *p, size_t n)
+{
+	bool like;
+	if (symtext(t, p, n, &like) == 0)
+		return 0;
+	if (like)
+		return -1;
+	if (decode(pr, p, n, F_AUTO, P_AUTO, nullptr) < 0) {
+		if (pr->errat < 0) { // without the loader's hint " (-f ...)": -y has no such option
+			const char *h = strstr(pr->err, " (-");
+			int k = h ? int(h - pr->err) : int(strlen(pr->err));
+			return why(t, "%.*s", k, pr->err);
+		}
+		return why(t, "%s %lld: %s", pr->errline ? "line" : "byte", (long long)pr->errat,
+		           pr->err);
+	}
+	return symcore(t, pr);
+}
+
+int symcore(symtab *t, const program *pr)
+{
+	if (pr->fmt == F_SAV)
+		return symsav(t, pr);
+	if (pr->fmt != F_SBLK)
+		return why(t, "no symbol table: the file is %s", fmtname(pr));
+	if (pr->nsyw == 0)
+		return why(t, "no symbol table after the start word");
+	return symits(t, pr->syw, pr->nsyw);
+}

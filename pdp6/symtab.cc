@@ -1,0 +1,229 @@
+// The symbol table's entries, sorted once, and its lookups by DDT's rules: exec DDT's search
+// order (the first group, then the globals of the others, then their locals, each in table
+// order; the first found wins a tie), offsets NAME+k from a symbol of at least 60 and k below
+// 100.
+#include "pdp6/symtab.h"
+
+#include <cstdio>
+#include <cstring>
+
+constexpr word HALF = 0777777;
+
+void symclear(symtab *t)
+{
+	t->n = t->ng = t->nval = t->nname = 0;
+	t->lo = 060;
+	t->ofs = 0100;
+	t->why[0] = 0;
+}
+
+static void setname(char *d, const char *s)
+{
+	int k = 0;
+	for (; k < SYMLEN && s[k]; k++)
+		d[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
+	d[k] = 0;
+}
+
+bool symgroup(symtab *t, const char *name, uint32_t level)
+{
+	if (t->ng == GRPMAX)
+		return false;
+	setname(t->g[t->ng].name, name);
+	t->g[t->ng++].level = level;
+	return true;
+}
+
+bool symadd(symtab *t, const char *name, int code, word value)
+{
+	if (t->ng == 0 && !symgroup(t, "", 0))
+		return false;
+	if (t->n == SYMMAX)
+		return false;
+	sym &e = t->e[t->n++];
+	setname(e.name, name);
+	e.code = uint8_t(code);
+	e.grp = t->ng - 1;
+	e.value = value;
+	return true;
+}
+
+bool symappend(symtab *t, const symtab *s)
+{
+	uint32_t i = 0;
+	for (uint32_t g = 0; g < s->ng; g++) {
+		if (!symgroup(t, s->g[g].name, s->g[g].level))
+			return false;
+		for (; i < s->n && s->e[i].grp == g; i++)
+			if (!symadd(t, s->e[i].name, s->e[i].code, s->e[i].value))
+				return false;
+	}
+	return true;
+}
+
+// Local or global but not both (a DEC block name), and not killed.
+static bool real(const sym &e)
+{
+	int lg = e.code & (SY_LCL | SY_GBL);
+	return e.name[0] && (lg == SY_LCL || lg == SY_GBL) && !(e.code & SY_KIL);
+}
+
+// Where entry i comes in the search: the first group, the globals of the others, then the
+// locals of the others (so a program's own local still names its address when no symbol of
+// the first group or global has that value).
+static uint64_t rank(const symtab *t, uint32_t i)
+{
+	const sym &e = t->e[i];
+	if (e.grp == 0)
+		return i;
+	return uint64_t(e.code & SY_GBL ? 1 : 2) * t->n + i;
+}
+
+// a before b in byval (by) or byname (!by).
+static bool before(const symtab *t, bool by, uint32_t a, uint32_t b)
+{
+	const sym &x = t->e[a], &y = t->e[b];
+	if (by && x.value != y.value)
+		return x.value < y.value;
+	if (!by) {
+		int c = strcmp(x.name, y.name);
+		if (c)
+			return c < 0;
+	}
+	return rank(t, a) < rank(t, b);
+}
+
+// Heapsort of the n indexes at v: in place, no heap of the allocator's.
+static void sift(const symtab *t, bool by, uint32_t *v, uint32_t i, uint32_t n)
+{
+	for (uint32_t c; (c = 2 * i + 1) < n; i = c) {
+		if (c + 1 < n && before(t, by, v[c], v[c + 1]))
+			c++;
+		if (!before(t, by, v[i], v[c]))
+			return;
+		uint32_t x = v[i];
+		v[i] = v[c];
+		v[c] = x;
+	}
+}
+static void hsort(const symtab *t, bool by, uint32_t *v, uint32_t n)
+{
+	for (uint32_t i = n / 2; i-- > 0;)
+		sift(t, by, v, i, n);
+	for (uint32_t k = n; k-- > 1;) {
+		uint32_t x = v[0];
+		v[0] = v[k];
+		v[k] = x;
+		sift(t, by, v, 0, k);
+	}
+}
+
+void symsort(symtab *t)
+{
+	t->nval = t->nname = 0;
+	for (uint32_t i = 0; i < t->n; i++) {
+		const sym &e = t->e[i];
+		if (!real(e))
+			continue;
+		bool typed = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF;
+		if (typed)
+			t->byval[t->nval++] = i;
+		t->byname[t->nname++] = i;
+	}
+	hsort(t, true, t->byval, t->nval);
+	hsort(t, false, t->byname, t->nname);
+}
+
+// The first place in byval whose value is v or more.
+static uint32_t lowval(const symtab *t, word v)
+{
+	uint32_t a = 0, b = t->nval;
+	while (a < b) {
+		uint32_t m = a + (b - a) / 2;
+		if (t->e[t->byval[m]].value < v)
+			a = m + 1;
+		else
+			b = m;
+	}
+	return a;
+}
+
+const char *symval(const symtab *t, word v)
+{
+	uint32_t k = lowval(t, v);
+	return k < t->nval && t->e[t->byval[k]].value == v ? t->e[t->byval[k]].name : nullptr;
+}
+
+bool symaddr(const symtab *t, uint32_t v, char *out)
+{
+	if (v == 0 || v > HALF)
+		return false;
+	uint32_t k = lowval(t, v);
+	if (k < t->nval && t->e[t->byval[k]].value == v) {
+		strcpy(out, t->e[t->byval[k]].name);
+		return true;
+	}
+	if (k == 0)
+		return false;
+	word s = t->e[t->byval[k - 1]].value;
+	if (s < t->lo || v - s >= t->ofs)
+		return false;
+	const sym &e = t->e[t->byval[lowval(t, s)]]; // the first of that value
+	char *p = stpcpy(out, e.name);
+	*p++ = '+';
+	// k in octal: at most 6 digits.
+	char d[8];
+	int nd = 0;
+	for (word x = v - s; x; x >>= 3)
+		d[nd++] = char('0' + (x & 7));
+	while (nd)
+		*p++ = d[--nd];
+	*p = 0;
+	return true;
+}
+
+bool symname(const symtab *t, const char *s, uint32_t len, word *v)
+{
+	char key[SYMLEN + 1];
+	uint32_t m = len < SYMLEN ? len : SYMLEN;
+	for (uint32_t k = 0; k < m; k++)
+		key[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
+	key[m] = 0;
+	uint32_t a = 0, b = t->nname;
+	while (a < b) {
+		uint32_t c = a + (b - a) / 2;
+		if (strcmp(t->e[t->byname[c]].name, key) < 0)
+			a = c + 1;
+		else
+			b = c;
+	}
+	if (a == t->nname || strcmp(t->e[t->byname[a]].name, key))
+		return false;
+	*v = t->e[t->byname[a]].value;
+	return true;
+}
+
+const char *symloc(const symtab *t, word a)
+{
+	static char s[24]; // the name, overwritten by every call
+	return t && a <= HALF && symaddr(t, uint32_t(a), s) ? s : nullptr;
+}
+
+bool symlist(const symtab *t, uint32_t *g, uint32_t *i, char *out, size_t n)
+{
+	for (;;) {
+		if (*i < t->n && t->e[*i].grp < *g) {
+			const sym &e = t->e[(*i)++];
+			snprintf(out, n, "%s %02o %012llo", e.name, e.code,
+			         (unsigned long long)e.value);
+			return true;
+		}
+		if (*g == t->ng)
+			return false;
+		const symgrp &h = t->g[(*g)++];
+		if (h.name[0]) {
+			snprintf(out, n, "group %s %o", h.name, h.level);
+			return true;
+		}
+	}
+}

@@ -1,0 +1,298 @@
+// Symbol tables read from real files and made ones, and DDT's lookups on them: addresses as
+// NAME or NAME+k, exact fields, typed names; the refusals of a damaged table or none.
+#include <gtest/gtest.h>
+
+#include "formats/symread.h"
+#include "tests/formats/files.h"
+
+static symtab st; // the table under test
+
+constexpr word JRST1W = 0254000000001; // ends an SBLK's prologue
+
+// A name in squoze, left-justified as ITS writes it or right-justified as DEC does.
+static word sq(const char *s, bool left = true)
+{
+	const char *set = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.$%";
+	word v = 0;
+	int k = 0;
+	for (; s[k]; k++)
+		v = v * 050 + word(strchr(set, s[k]) - set);
+	for (; left && k < 6; k++)
+		v *= 050;
+	return v;
+}
+
+static int rd(const bytes &b) { return symread(&st, &P, b.data(), b.size()); }
+static int rd(const char *s) { return symread(&st, &P, (const unsigned char *)s, strlen(s)); }
+
+// The tables of magdmp.bin and pornis.bin, entry by entry, as their .sym lists them.
+TEST(symbols, SblkTablesAsListed)
+{
+	for (const char *name : {"magdmp.bin", "pornis.bin"}) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(rd(slurp(data(name))), 0) << st.why;
+		FILE *f = fopen(data((std::string(name) + ".sym").c_str()).c_str(), "r");
+		ASSERT_TRUE(f);
+		char ln[200], a[20], b[20];
+		unsigned long long v;
+		uint32_t g = 0, i = 0;
+		while (fgets(ln, sizeof ln, f)) {
+			if (ln[0] == ';')
+				continue;
+			if (sscanf(ln, "group %19s %llo", a, &v) == 2) {
+				ASSERT_LT(g, st.ng);
+				EXPECT_STREQ(st.g[g].name, a);
+				EXPECT_EQ(st.g[g].level, v);
+				g++;
+			} else {
+				ASSERT_EQ(sscanf(ln, "%19s %19s %llo", a, b, &v), 3) << ln;
+				ASSERT_LT(i, st.n);
+				EXPECT_STREQ(st.e[i].name, a) << i;
+				EXPECT_EQ(st.e[i].code, strtoul(b, nullptr, 8)) << a;
+				EXPECT_EQ(st.e[i].value, v) << a;
+				EXPECT_EQ(st.e[i].grp, g - 1) << a;
+				i++;
+			}
+		}
+		fclose(f);
+		EXPECT_EQ(g, st.ng);
+		EXPECT_EQ(i, st.n);
+	}
+	// The loader's own decode leaves the table to read, without a second pass over the file.
+	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << P.err;
+	ASSERT_EQ(symcore(&st, &P), 0) << st.why;
+	EXPECT_EQ(st.n, 128u);
+}
+
+// cerber.sav's table through its word 116 (DEC layout): 8 programs, 1834 entries (with the
+// block name CERBER, code 14, level 1); its start 15617 is GO, a local of CERBER, and the word
+// there RESET.
+TEST(symbols, SavTable)
+{
+	ASSERT_EQ(rd(slurp(data("cerber.sav"))), 0) << st.why;
+	EXPECT_EQ(st.n, 1834u);
+	const char *progs[] = {"T2JSIM", "T20SUP", "T20TAB", "COMND",
+	                       "MACREL", ".MAIN",  ".MAIN",  "CERBER"};
+	ASSERT_EQ(st.ng, 8u);
+	for (uint32_t g = 0; g < st.ng; g++)
+		EXPECT_STREQ(st.g[g].name, progs[g]);
+	int blocks = 0;
+	for (uint32_t i = 0; i < st.n; i++)
+		if (st.e[i].code == (SY_LCL | SY_GBL)) {
+			blocks++;
+			EXPECT_STREQ(st.e[i].name, "CERBER");
+			EXPECT_EQ(st.e[i].value, 1u);
+			EXPECT_EQ(st.e[i].grp, 7u);
+		}
+	EXPECT_EQ(blocks, 1);
+	char out[16] = "";
+	ASSERT_TRUE(symaddr(&st, 015617, out));
+	EXPECT_STREQ(out, "GO");
+	word v;
+	ASSERT_TRUE(symname(&st, "reset", 5, &v));
+	EXPECT_EQ(v, 0104000000147u);
+	EXPECT_FALSE(symname(&st, "CERBER", 6, &v)); // a block name is no symbol
+}
+
+// magdmp.bin, whose one group holds everything: addresses, AC and index fields, names typed.
+TEST(symbols, LookupsOnMagdmp)
+{
+	ASSERT_EQ(rd(slurp(data("magdmp.bin"))), 0) << st.why;
+	struct {
+		uint32_t v;
+		const char *typed; // null: a number
+	} addrs[] = {
+	        {0777301, "LOOKL"},  {0777302, "LOOKL+1"},   {0777654, "SKPL+4"}, // MOVEI P,SKPL+4
+	        {015, "U"},          {0777550, "DMP6"},      {0777561, "DMP6+11"},
+	        {0777200, "HIGH"},   {0, nullptr}, // 777200: HIGH, first of it in the table
+	        {01000000, nullptr}, {0777366, "LISTF2+10"},
+	};
+	for (auto &c : addrs) {
+		SCOPED_TRACE(c.v);
+		char out[16] = "";
+		ASSERT_EQ(symaddr(&st, c.v, out), c.typed != nullptr);
+		if (c.typed) {
+			EXPECT_STREQ(out, c.typed);
+		}
+	}
+	// The words the program holds there (issue's and listing's examples): CAMN W,0(A) at
+	// LOOKL, MOVEI P,SKPL+4 at 777230, HRROI A,U at 777346, AOBJN B,DMP6 at DMP6+11.
+	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << P.err;
+	load();
+	struct {
+		uint32_t a;
+		const char *ac, *addr, *x;
+	} ins[] = {{0777301, "W", nullptr, "A"},
+	           {0777230, "P", "SKPL+4", nullptr},
+	           {0777346, "A", "U", nullptr},
+	           {0777561, "B", "DMP6", nullptr}};
+	for (auto &c : ins) {
+		SCOPED_TRACE(c.a);
+		word w = loaded[c.a];
+		char out[16] = "";
+		EXPECT_STREQ(symval(&st, w >> 23 & 017), c.ac);
+		EXPECT_EQ(symaddr(&st, uint32_t(w & 0777777), out), c.addr != nullptr);
+		if (c.addr) {
+			EXPECT_STREQ(out, c.addr);
+		}
+		if (c.x) {
+			EXPECT_STREQ(symval(&st, w >> 18 & 017), c.x);
+		}
+	}
+	EXPECT_EQ(symval(&st, 0), nullptr);
+	EXPECT_EQ(symval(&st, 0777776), nullptr);
+	// Names typed: lower case as upper, six characters count, half-killed ones too.
+	struct {
+		const char *s;
+		word v;
+	} names[] = {{"LOOKL", 0777301},     {"lookl", 0777301}, {"GO", 0777200},
+	             {"LISTF2XYZ", 0777356}, {"JOBDON", 0100},   {"DMP6", 0777550}};
+	for (auto &c : names) {
+		word v = 0;
+		EXPECT_TRUE(symname(&st, c.s, uint32_t(strlen(c.s)), &v)) << c.s;
+		EXPECT_EQ(v, c.v) << c.s;
+	}
+	word v;
+	EXPECT_FALSE(symname(&st, "NOSUCH", 6, &v));
+	EXPECT_FALSE(symname(&st, "LOOK", 4, &v));
+}
+
+// A made table: NAME+k only from a symbol at 60 or above and for k below 100; killed,
+// half-killed and block names; a tie goes to the first group, then to the others' globals,
+// then to their locals, each in table order.
+TEST(symbols, Rules)
+{
+	symclear(&st);
+	symgroup(&st, "MAIN", 1);
+	symadd(&st, "LOW", SY_LCL, 057);
+	symadd(&st, "SIXTY", SY_LCL, 02060);
+	symadd(&st, "MID", SY_LCL, 01000);
+	symadd(&st, "FIRST", SY_LCL, 03000);
+	symadd(&st, "SECOND", SY_LCL, 03000);
+	symadd(&st, "HK", SY_LCL | SY_HKL, 06000);   // input only
+	symadd(&st, "KL", SY_LCL | SY_KIL, 07000);   // nothing
+	symadd(&st, "BLK", SY_LCL | SY_GBL, 010000); // a DEC block name: nothing
+	symadd(&st, "BIG", SY_GBL, 01000000);        // never an address
+	symgroup(&st, "ONE", 1);
+	symadd(&st, "OTHL", SY_LCL, 01000);
+	symadd(&st, "OL", SY_LCL, 04000);
+	symadd(&st, "OL2", SY_LCL, 05000); // no other symbol there: typed all the same
+	symadd(&st, "DUP", SY_LCL, 012000);
+	symgroup(&st, "TWO", 1);
+	symadd(&st, "OTHG", SY_GBL, 01000);
+	symadd(&st, "OG", SY_GBL, 04000);
+	symadd(&st, "MID", SY_GBL, 011000);
+	symadd(&st, "DUP", SY_GBL, 013000);
+	symsort(&st);
+	struct {
+		uint32_t v;
+		const char *typed; // null: a number
+	} addrs[] = {
+	        {057, "LOW"},     {060, nullptr},      {0156, nullptr},  // 57: exactly only
+	        {02060, "SIXTY"}, {02157, "SIXTY+77"}, {02160, nullptr}, // k stops at 77
+	        {01000, "MID"},   {03000, "FIRST"},    {03001, "FIRST+1"},
+	        {04000, "OG"},    {05000, "OL2"},      {06000, nullptr},
+	        {07001, nullptr}, {010000, nullptr},   {0777777, nullptr},
+	};
+	for (auto &c : addrs) {
+		SCOPED_TRACE(c.v);
+		char out[16] = "";
+		ASSERT_EQ(symaddr(&st, c.v, out), c.typed != nullptr) << out;
+		if (c.typed) {
+			EXPECT_STREQ(out, c.typed);
+		}
+	}
+	EXPECT_STREQ(symval(&st, 01000), "MID");
+	EXPECT_EQ(symval(&st, 06000), nullptr);
+	struct {
+		const char *s;
+		bool found;
+		word v;
+	} names[] = {{"MID", true, 01000},   {"DUP", true, 013000}, {"HK", true, 06000},
+	             {"KL", false, 0},       {"BLK", false, 0},     {"OL2", true, 05000},
+	             {"BIG", true, 01000000}};
+	for (auto &c : names) {
+		word v = 0;
+		EXPECT_EQ(symname(&st, c.s, uint32_t(strlen(c.s)), &v), c.found) << c.s;
+		if (c.found) {
+			EXPECT_EQ(v, c.v) << c.s;
+		}
+	}
+}
+
+// A text table of NAME VALUE lines, and the ITS flat layout (no headers: a name entry starts
+// the group after it).
+TEST(symbols, TextAndFlat)
+{
+	ASSERT_EQ(rd("; cut from a listing\nfoo 100\n\n  BAR\t777777 ; the top\nLONGNAME 3\n"), 0)
+	        << st.why;
+	ASSERT_EQ(st.n, 3u);
+	char out[16] = "";
+	ASSERT_TRUE(symaddr(&st, 0102, out));
+	EXPECT_STREQ(out, "FOO+2");
+	word v;
+	ASSERT_TRUE(symname(&st, "longna", 6, &v));
+	EXPECT_EQ(v, 3u);
+	// A, then the name entry DDT, then B (right-justified, as DEC writes it).
+	word flat[] = {0040000000000 | sq("A"), 1, sq("DDT"), 0, 0040000000000 | sq("B", false), 2};
+	ASSERT_EQ(symits(&st, flat, 6), 0) << st.why;
+	ASSERT_EQ(st.ng, 2u);
+	EXPECT_STREQ(st.g[1].name, "DDT");
+	ASSERT_EQ(st.n, 2u);
+	EXPECT_STREQ(st.e[0].name, "A");
+	EXPECT_EQ(st.e[0].grp, 0u);
+	EXPECT_STREQ(st.e[1].name, "B");
+	EXPECT_EQ(st.e[1].grp, 1u);
+}
+
+// A damaged table or none: refused with a reason.
+TEST(symbols, Refusals)
+{
+	// An SBLK with one data block, then a -2,,0 section whose checksum is off by one.
+	std::vector<word> f = {JRST1W, 0777777001000, 1};
+	f.push_back(itssum({0777777001000, 1}));
+	f.push_back(0254000001000);
+	std::vector<word> sec = {0777776000000, 0040000000000 | sq("A", false), 1};
+	word sum = itssum(sec);
+	for (word x : sec)
+		f.push_back(x);
+	f.push_back(sum);
+	f.push_back(0254000001000);
+	ASSERT_EQ(rd(evraw(f)), 0) << st.why;
+	EXPECT_STREQ(st.e[0].name, "A");
+	f[f.size() - 2] ^= 1;
+	EXPECT_EQ(rd(evraw(f)), -1);
+	EXPECT_NE(strstr(st.why, "checksum"), nullptr) << st.why;
+	EXPECT_NE(strstr(st.why, "byte 40"), nullptr) << st.why; // the checksum's word, 8 (x5)
+
+	struct {
+		std::vector<word> w;
+		const char *why;
+	} its[] = {
+	        {{0040000000000 | sq("A", false), 1, 0040000000000 | sq("B", false)}, "cut short"},
+	        {{0077777777777, 1}, "not a squoze name"},
+	        {{sq("X"), 0777770000000, 0040000000000 | sq("A", false), 1}, "no group header"},
+	        {{}, "no symbols"},
+	};
+	for (auto &c : its) {
+		EXPECT_EQ(symits(&st, c.w.data(), c.w.size()), -1) << c.why;
+		EXPECT_NE(strstr(st.why, c.why), nullptr) << st.why;
+		EXPECT_EQ(st.n, 0u);
+	}
+	// Files with none: an SBLK without symbols, a RIM10 tape, a SAV whose 116 points outside
+	// its core, a text that is not NAME VALUE.
+	EXPECT_EQ(rd(slurp(data("pdp6.blt"))), -1);
+	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
+	EXPECT_EQ(rd(slurp(data("dskdmp.rim"))), -1);
+	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
+	P.nblk = P.nw = 0;
+	P.blk[P.nblk++] = {0116, 1, 0};
+	P.w[P.nw++] = 0777776002000;
+	ASSERT_EQ(enc(F_SAV, P_CORE, 0100), 0) << P.err;
+	EXPECT_EQ(rd(out()), -1);
+	EXPECT_NE(strstr(st.why, "leaves the saved core at 2000"), nullptr) << st.why;
+	EXPECT_EQ(rd("1000/ 254000001000\nstart 1000\n"), -1);
+	EXPECT_NE(strstr(st.why, "no symbol table: the file is octal text"), nullptr) << st.why;
+	EXPECT_EQ(rd("FOO 100\nBAR 1x\n"), -1);
+	EXPECT_NE(strstr(st.why, "line 2:"), nullptr) << st.why;
+}
