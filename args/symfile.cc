@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "args/slurp.h"
 #include "formats/symread.h"
 
 static unsigned char fin[MAXFILE + 1]; // the file, one byte more to see that it is too long
@@ -25,19 +26,7 @@ void symfile(symtab *t, const char *path)
 	int fd = open(path, O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		refuse(path, strerror(errno));
-	size_t n = 0;
-	for (;;) {
-		ssize_t k = read(fd, fin + n, sizeof fin - n);
-		if (k < 0 && errno == EINTR)
-			continue;
-		if (k < 0)
-			refuse(path, strerror(errno));
-		if (k == 0)
-			break;
-		n += size_t(k);
-		if (n == sizeof fin)
-			refuse(path, "longer than 64 MiB, the most a program file has");
-	}
+	size_t n = slurp(fd, path, fin, sizeof fin);
 	close(fd);
 	if (symread(&one, &pg, fin, n) < 0)
 		refuse(path, one.why);

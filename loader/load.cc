@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "args/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
 
@@ -22,7 +23,7 @@ const char *synopsis =
 constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", nullptr};
 
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
-static size_t slurp(const char *path)
+static size_t readin(const char *path)
 {
 	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
 	if (fd < 0)
@@ -30,23 +31,7 @@ static size_t slurp(const char *path)
 	struct stat st;
 	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(BIG))
 		huge(fin, sizeof fin);
-	size_t n = 0;
-	for (;;) {
-		ssize_t k = read(fd, fin + n, sizeof fin - n);
-		if (k < 0 && errno == EINTR)
-			continue;
-		if (k < 0)
-			die(path, strerror(errno));
-		if (k == 0)
-			break;
-		n += size_t(k);
-		if (n == sizeof fin) {
-			char why[80];
-			snprintf(why, sizeof why,
-			         "longer than %zu bytes, the most a program file has", MAXFILE);
-			die(path, why);
-		}
-	}
+	size_t n = slurp(fd, path, fin, sizeof fin);
 	if (fd)
 		close(fd);
 	return n;
@@ -104,7 +89,7 @@ int main(int argc, char *argv[])
 		die("-p", "only a SAV file has a packing");
 
 	// Nothing reaches the machine before the whole file is known to be sound.
-	size_t n = slurp(file);
+	size_t n = readin(file);
 	if (n >= BIG)
 		huge(&pg, sizeof pg);
 	char why[240];
