@@ -7,8 +7,8 @@
 #include <atomic>
 
 #include "args/octal.h"
-#include "panel/panel.h"
 #include "machine/image.h"
+#include "panel/panel.h"
 
 static uint64_t *img; // the image, mapped shared: what the console sees, at once
 
