@@ -61,9 +61,10 @@ lint: deb lintdeps
 		printf '%s\n' "$$out" | grep -v '^running with root privileges' | grep . ; \
 		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 
-# The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer, at -O1 with line
+# tables only: it builds in half the time of -O2 -g and its tests run as fast.
 $(ASAN)/con6-sim: deps
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN)" \
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$(SAN) -O1 -g1" \
 		-DCON6_KERNEL=OFF -DCON6_IPO=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
