@@ -13,6 +13,7 @@
 #include "args/octal.h"
 #include "args/symfile.h"
 #include "loader/xfer.h"
+#include "term/term.h"
 
 alignas(HUGEPG) static program pg; // the range's blocks
 static word *const m = pg.w;       // the range as examined, made into its blocks in place
@@ -42,17 +43,13 @@ static int put(int fd)
 	return 0;
 }
 
-constexpr int faults[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
 // Signals that come from outside wait while the new file is made: it is whole in its place, or
 // gone, before one can end the process. Faults cannot wait.
 static void hush(bool on)
 {
 	static sigset_t was; // the mask before
 	sigset_t m;
-	sigfillset(&m);
-	for (int s : faults)
-		sigdelset(&m, s);
+	outside(&m);
 	sigprocmask(on ? SIG_BLOCK : SIG_SETMASK, on ? &m : &was, on ? &was : nullptr);
 }
 
