@@ -379,7 +379,7 @@ static void transfers(const std::string &sim, int runs)
 	double c = median(tc) * 1e3;
 	printf("\nAgainst copying the image (cp, %lld bytes: %.2f ms, median of the same "
 	       "runs):\n\n",
-	       (long long)IMGBYTES, c);
+	       (long long)IMG_BYTES, c);
 	printf("| format | load and verify, ms | load against cp | dump, ms | dump against cp "
 	       "|\n|---|---|---|---|---|\n");
 	for (size_t k = 0; k < NFMT; k++) {

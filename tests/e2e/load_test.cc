@@ -85,7 +85,7 @@ class loader : public tmpdir
 // The image every table row starts from: a few words, the last of core all ones.
 static image start()
 {
-	image m(NWORDS);
+	image m(IMG_N);
 	m[0] = 0254000001000;
 	m[01000] = 0201040000003;
 	m[01001] = 0200121001007;
@@ -528,7 +528,7 @@ TEST_F(loader, binary_not_to_a_terminal)
 // Random core with the edges that matter: words at 0 and 777777, all-ones words, gaps.
 static image randomcore()
 {
-	image m(NWORDS);
+	image m(IMG_N);
 	for (uint32_t a = 0; a < 01000000; a++) {
 		uint64_t r = rand64(rng);
 		if (a < 040 || (a >= 01000 && a < 03000 && r % 7) || a > 0777700)
@@ -577,7 +577,7 @@ TEST_F(loader, round_trips)
 			EXPECT_NE(r.out.find(", start 1000: loaded and verified\n"),
 			          std::string::npos)
 			        << r.out;
-			image want(NWORDS);
+			image want(IMG_N);
 			for (uint32_t a = from; a <= to; a++)
 				want[a] = m[a];
 			EXPECT_EQ(imgdiff(want, load("b.img")), "") << oct(from) << "-" << oct(to);
@@ -631,7 +631,7 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 		e >> k >> pc;
 		ASSERT_EQ(k, "pc");
 		pc = oct(std::stoul(pc, nullptr, 8));
-		image want(NWORDS);
+		image want(IMG_N);
 		for (std::string a, w; e >> a >> w;)
 			want[std::stoul(a, nullptr, 8)] = std::stoull(w, nullptr, 8);
 		fs::remove("s.img");
@@ -982,7 +982,7 @@ TEST_F(loader, new_image_made_once)
 			ptyresult r = ptyfinish(p);
 			EXPECT_EQ(status(r.status), "exited with 0") << r.err;
 		}
-		EXPECT_EQ(fs::file_size("new.img"), uintmax_t(IMGBYTES));
+		EXPECT_EQ(fs::file_size("new.img"), uintmax_t(IMG_BYTES));
 		EXPECT_EQ(load("new.img")[01000], 5u);
 		EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 2)
 		        << "a file left behind";

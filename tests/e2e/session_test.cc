@@ -43,13 +43,13 @@ const std::vector<word_at> common = {
         {0300, 0271040000001},    // ADDI 1,1
         {01000, 0200040002000},   // MOVE 1,2000
         {0777777, 0777777777777}, // the last word of core, all ones
-        {LED, 7},                 // what the LEDs last showed: examining them must not see it
-        {SW, 01234567},
+        {IMG_LED, 7},             // what the LEDs last showed: examining them must not see it
+        {IMG_SW, 01234567},
 };
 
 static image makeimage(const std::vector<word_at> &set)
 {
-	image m(NWORDS);
+	image m(IMG_N);
 	for (auto [a, w] : set)
 		m[a] = w;
 	return m;
@@ -60,7 +60,7 @@ static const std::string MAGDMP = CON6_DATA "/magdmp.bin";
 // The core magdmp.bin loads, as SimH holds it (its .expect: "pc N", then ADDR WORD lines).
 static image magimage()
 {
-	image m(NWORDS);
+	image m(IMG_N);
 	std::ifstream e(MAGDMP + ".expect");
 	std::string k, v;
 	e >> k >> v;
@@ -235,7 +235,7 @@ static std::vector<session> sessions()
 	        {.name = "led_takes_low_32_bits_reads_0",
 	         .keys = "1000000/777777777777\r1000000/",
 	         .out = "1000000/   0   777777777777\r\n\r1000000/   0   ",
-	         .after = {{LED, 0xffffffff}}},
+	         .after = {{IMG_LED, 0xffffffff}}},
 	        {.name = "switches_read_deposit_ignored",
 	         .keys = "1000001[5\r1000001[",
 	         .out = "1000001[   1234567   5\r\n\r1000001[   1234567   "},
@@ -566,8 +566,8 @@ TEST_F(e2e_console, missing_image_is_created_zero_filled)
 	ptyresult r = ptyrun(opts({img}), {"100/5\r\032"});
 	clean(r);
 	EXPECT_EQ(show(r.out), show("100/   0   5\r\n\r\r\n"));
-	ASSERT_EQ(fs::file_size(img), uintmax_t(IMGBYTES));
-	image want(NWORDS);
+	ASSERT_EQ(fs::file_size(img), uintmax_t(IMG_BYTES));
+	image want(IMG_N);
 	want[0100] = 5;
 	EXPECT_EQ(imgdiff(want, load(img)), "");
 }
@@ -651,7 +651,7 @@ TEST_F(e2e_console, options_give_usage)
 	ptyopts o = opts({"./-x"});
 	o.cwd = dir;
 	clean(ptyrun(o, {"100/\032"}));
-	EXPECT_EQ(fs::file_size(at("-x")), uintmax_t(IMGBYTES));
+	EXPECT_EQ(fs::file_size(at("-x")), uintmax_t(IMG_BYTES));
 }
 
 TEST_F(e2e_console, two_arguments_give_usage)
@@ -678,8 +678,8 @@ struct badimage {
 };
 
 const badimage badimages[] = {
-        {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
-        {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
+        {"short_by_one_word", [](const std::string &p) { sized(p, IMG_BYTES - 8); }},
+        {"long_by_one_word", [](const std::string &p) { sized(p, IMG_BYTES + 8); }},
         {"empty", [](const std::string &p) { sized(p, 0); }},
         {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, "bad.img",
          false, "a directory, not an image file"},
@@ -696,7 +696,7 @@ const badimage badimages[] = {
         {"in_missing_directory", [](const std::string &) {}, "no/such/dir/core.img"},
         {"read_only",
          [](const std::string &p) {
-	         sized(p, IMGBYTES);
+	         sized(p, IMG_BYTES);
 	         ASSERT_EQ(chmod(p.c_str(), 0444), 0);
          },
          "bad.img", true},

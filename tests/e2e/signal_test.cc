@@ -33,10 +33,10 @@ struct sig : testing::Test {
 		ASSERT_NE(mkdtemp(t), nullptr);
 		dir = t;
 		img = dir + "/core.img";
-		image w(NWORDS);
+		image w(IMG_N);
 		w[0100] = 0200040000300;
 		FILE *f = fopen(img.c_str(), "wb");
-		ASSERT_TRUE(f && fwrite(w.data(), 8, NWORDS, f) == NWORDS && fclose(f) == 0);
+		ASSERT_TRUE(f && fwrite(w.data(), 8, IMG_N, f) == IMG_N && fclose(f) == 0);
 	}
 	void TearDown() override
 	{

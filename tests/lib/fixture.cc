@@ -8,7 +8,7 @@ void save(const std::string &path, const image &m) { ASSERT_TRUE(putimg(path, m)
 image load(const std::string &path)
 {
 	image m;
-	EXPECT_EQ(getimg(path, m), IMGBYTES) << path;
+	EXPECT_EQ(getimg(path, m), IMG_BYTES) << path;
 	return m;
 }
 

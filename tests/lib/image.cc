@@ -21,7 +21,7 @@ bool putimg(const std::string &path, const image &m)
 
 off_t getimg(const std::string &path, image &m)
 {
-	m.assign(NWORDS, 0);
+	m.assign(IMG_N, 0);
 	std::ifstream f(path, std::ios::binary);
 	f.read(reinterpret_cast<char *>(m.data()), std::streamsize(m.size() * 8));
 	return off_t(f.gcount());

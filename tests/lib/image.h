@@ -10,16 +10,10 @@
 
 #include "machine/image.h"
 
-// The image's words by the tests' short names: core 0-777777, the LED register, the switches.
-constexpr size_t LED = IMG_LED;
-constexpr size_t SW = IMG_SW;
-constexpr size_t NWORDS = IMG_N;
-constexpr off_t IMGBYTES = off_t(IMG_N * 8); // the file's size: little-endian 64-bit words
-
 using image = std::vector<uint64_t>;
 
 bool putimg(const std::string &path, const image &m); // the words as the file; false if not
-off_t getimg(const std::string &path, image &m);      // m the file's first NWORDS words; bytes read
+off_t getimg(const std::string &path, image &m);      // m the file's first IMG_N words; bytes read
 image distinct(size_t n);                             // n words, each distinct and non-zero
 
 std::string oct(uint64_t v);

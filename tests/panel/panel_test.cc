@@ -30,10 +30,10 @@ constexpr uint64_t HIGH = 0xabcd00000000; // above the 32 bits of a register: no
 // What every test starts from: a word of core, the lamps at 17, the switches at 1234567.
 static image common()
 {
-	image m(NWORDS);
+	image m(IMG_N);
 	m[0100] = 0200040000300;
-	m[LED] = HIGH | 017;
-	m[SW] = HIGH | 01234567;
+	m[IMG_LED] = HIGH | 017;
+	m[IMG_SW] = HIGH | 01234567;
 	return m;
 }
 
@@ -149,7 +149,7 @@ TEST_P(cli_test, output_status_image)
 	EXPECT_EQ(r.out, c.out);
 	EXPECT_EQ(r.err, replace(c.err, "IMG", img));
 	if (c.sw >= 0)
-		want[SW] = uint64_t(c.sw);
+		want[IMG_SW] = uint64_t(c.sw);
 	EXPECT_EQ(imgdiff(want, load(img)), "");
 }
 
@@ -175,8 +175,8 @@ const badimage badimages[] = {
          ": a symbolic link to a file that does not exist; no image is made through a link\n"},
         {"in_missing_directory", [](const std::string &) {}, "no/such/core.img", false,
          ": No such file or directory; con6-sim makes a new image\n"},
-        {"short_by_one_word", [](const std::string &p) { sized(p, IMGBYTES - 8); }},
-        {"long_by_one_word", [](const std::string &p) { sized(p, IMGBYTES + 8); }},
+        {"short_by_one_word", [](const std::string &p) { sized(p, IMG_BYTES - 8); }},
+        {"long_by_one_word", [](const std::string &p) { sized(p, IMG_BYTES + 8); }},
         {"empty", [](const std::string &p) { sized(p, 0); }},
         {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
         {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
@@ -187,7 +187,7 @@ const badimage badimages[] = {
 const badimage readonly[] = {
         {"read_only",
          [](const std::string &p) {
-	         sized(p, IMGBYTES);
+	         sized(p, IMG_BYTES);
 	         ASSERT_EQ(chmod(p.c_str(), 0444), 0);
          },
          "bad.img", true},
@@ -531,7 +531,7 @@ TEST_F(panel_live, lamps_follow_console)
 	EXPECT_EQ(status(r.status), "exited with 0");
 	restored(r);
 	image want = common();
-	want[LED] = 0; // the console deposits the low 32 bits as a whole word
+	want[IMG_LED] = 0; // the console deposits the low 32 bits as a whole word
 	EXPECT_EQ(imgdiff(want, load(img)), "");
 }
 
@@ -585,7 +585,7 @@ TEST_F(panel_live, switches_reach_console)
 	EXPECT_EQ(status(r.status), "exited with 0");
 	restored(r);
 	image want = common();
-	want[SW] = HIGH; // the word's high half is no switch's
+	want[IMG_SW] = HIGH; // the word's high half is no switch's
 	EXPECT_EQ(imgdiff(want, load(img)), "");
 }
 
@@ -754,12 +754,12 @@ TEST_F(panel_live, follows_a_new_image)
 	start(panelopts(img));
 	ASSERT_EQ(link(img.c_str(), at("old.img").c_str()), 0); // the first file, to look at after
 	image m = common();
-	m[LED] = 0525252;
+	m[IMG_LED] = 0525252;
 	ASSERT_EQ(unlink(img.c_str()), 0);
 	EXPECT_FALSE(seen(p, sc, "00000525252", 300)) << "no image yet: the old one stays";
 	save(img, m);
 	EXPECT_TRUE(seen(p, sc, "00000525252")) << text(sc);
-	m[LED] = 07070;
+	m[IMG_LED] = 07070;
 	save(at("next.img"), m);
 	ASSERT_EQ(rename(at("next.img").c_str(), img.c_str()), 0);
 	EXPECT_TRUE(seen(p, sc, "00000007070")) << text(sc);
@@ -769,7 +769,7 @@ TEST_F(panel_live, follows_a_new_image)
 	ptyresult r = ptyfinish(p);
 	EXPECT_EQ(status(r.status), "exited with 0");
 	restored(r);
-	m[SW] ^= 1;
+	m[IMG_SW] ^= 1;
 	EXPECT_EQ(imgdiff(m, load(img)), "");
 	EXPECT_EQ(imgdiff(common(), load(at("old.img"))), "");
 }

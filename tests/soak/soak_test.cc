@@ -39,19 +39,19 @@ struct soak : testing::Test {
 	}
 	void zero()
 	{
-		image w(NWORDS);
+		image w(IMG_N);
 		FILE *f = fopen(img.c_str(), "wb");
-		ASSERT_TRUE(f && fwrite(w.data(), 8, NWORDS, f) == NWORDS && fclose(f) == 0);
+		ASSERT_TRUE(f && fwrite(w.data(), 8, IMG_N, f) == IMG_N && fclose(f) == 0);
 	}
 	image words()
 	{
-		image w(NWORDS + 1);
+		image w(IMG_N + 1);
 		FILE *f = fopen(img.c_str(), "rb");
-		size_t n = f ? fread(w.data(), 8, NWORDS + 1, f) : 0;
+		size_t n = f ? fread(w.data(), 8, IMG_N + 1, f) : 0;
 		if (f)
 			fclose(f);
-		EXPECT_EQ(n, NWORDS) << "the image changed size";
-		w.resize(NWORDS);
+		EXPECT_EQ(n, IMG_N) << "the image changed size";
+		w.resize(IMG_N);
 		return w;
 	}
 	ptyopts opts() const
@@ -126,7 +126,7 @@ TEST_F(soak, killed_console_keeps_every_deposit)
 		if (seen < N && w[01000 + seen] != 0) {
 			EXPECT_EQ(w[01000 + seen], value(seen));
 		}
-		for (size_t i = 0; i < NWORDS; i++) {
+		for (size_t i = 0; i < IMG_N; i++) {
 			if (i < 01000 || i > 01000 + seen) {
 				ASSERT_EQ(w[i], 0u) << "word " << oct(i) << " changed";
 			}
@@ -172,7 +172,7 @@ TEST_F(soak, million_random_keys)
 	// Warm up first: touch every page of the image and every command, so that what is
 	// measured afterwards is growth, not first use.
 	std::string warm;
-	for (size_t a = 0; a < NWORDS; a += 512)
+	for (size_t a = 0; a < IMG_N; a += 512)
 		warm += oct(a) + "!";
 	warm += "1000000/5\r1000001/\n^1/=_\"'&[]\\\t\r7 7=A/\177\025#\n";
 	warm += "7777777=";
