@@ -20,14 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include "pdp6/word.h"
 #include "tests/lib/fixture.h"
 #include "tests/lib/pty.h"
 #include "tests/lib/rand.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-constexpr uint64_t ONES = 0777777777777;
 
 static void spit(const std::string &path, const std::string &s)
 {
@@ -89,7 +88,7 @@ static image start()
 	m[0] = 0254000001000;
 	m[01000] = 0201040000003;
 	m[01001] = 0200121001007;
-	m[0777777] = ONES;
+	m[0777777] = WORD_M;
 	m[01000001] = 01234567;
 	return m;
 }
@@ -129,14 +128,14 @@ static const std::vector<row> loadrows = {
          0,
          "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded and verified\n",
          "",
-         {{0, 1}, {01000, ONES}, {0777777, 5}}},
+         {{0, 1}, {01000, WORD_M}, {0777777, 5}}},
         {"no_verify",
          {"IMG", "--no-verify", "f.txt"},
          TEXT,
          0,
          "f.txt: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded, not verified\n",
          "",
-         {{0, 1}, {01000, ONES}, {0777777, 5}}},
+         {{0, 1}, {01000, WORD_M}, {0777777, 5}}},
         {"list_touches_no_machine",
          {"IMG", "-n", "f.txt"},
          TEXT,
@@ -317,7 +316,7 @@ TEST_F(loader, file_from_standard_input)
 	        r.out,
 	        "-: octal text, 3 words in 3 blocks, 0-777777, start 1000: loaded and verified\n");
 	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(load("core.img")[01000], ONES);
+	EXPECT_EQ(load("core.img")[01000], WORD_M);
 }
 
 // A file one byte longer than the most a program file may have: refused before decoding.
@@ -532,10 +531,10 @@ static image randomcore()
 	for (uint32_t a = 0; a < 01000000; a++) {
 		uint64_t r = rand64(rng);
 		if (a < 040 || (a >= 01000 && a < 03000 && r % 7) || a > 0777700)
-			m[a] = r % 5 == 0 ? ONES : r % 5 == 1 ? 0 : rand64(rng) & ONES;
+			m[a] = r % 5 == 0 ? WORD_M : r % 5 == 1 ? 0 : rand64(rng) & WORD_M;
 	}
-	m[0] = ONES;
-	m[0777777] = ONES;
+	m[0] = WORD_M;
+	m[0777777] = WORD_M;
 	return m;
 }
 
@@ -799,11 +798,11 @@ TEST_F(loader, load_and_dump_wait_for_the_lock)
 		ASSERT_TRUE(ptystart(p, o, &why)) << why;
 		EXPECT_TRUE(waits(p, "\n"));
 		EXPECT_EQ(load("core.img")[01000],
-		          prog == std::string(CON6_LOAD) ? 0201040000003u : ONES);
+		          prog == std::string(CON6_LOAD) ? 0201040000003u : WORD_M);
 		close(fd);
 		ptyresult r = ptyfinish(p);
 		EXPECT_EQ(status(r.status), "exited with 0") << r.err;
-		EXPECT_EQ(load("core.img")[01000], ONES);
+		EXPECT_EQ(load("core.img")[01000], WORD_M);
 	}
 }
 
