@@ -33,14 +33,8 @@ void trimbuf()
 // an 8 or a 9 names no word, and a deposit of it would land where nobody asked.
 word parsenum()
 {
-	word v = 0;
-	for (char *p = bufstart; p < buf + nbuf; p++) {
-		word d = word(*p - '0');
-		if (*p < '0' || d >= word(base) || v > (WORD_M - d) / word(base))
-			return PBAD;
-		v = v * base + d;
-	}
-	return v;
+	word v;
+	return number(bufstart, buf + nbuf, base, &v) ? v : PBAD;
 }
 
 word parsesym() { return strcmp(bufstart, ".") == 0 ? word(dot) : PBAD; }

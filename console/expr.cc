@@ -10,6 +10,19 @@ static bool namechr(char c)
 
 static bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool number(const char *s, const char *e, int radix, word *v)
+{
+	word x = 0;
+	for (; s < e; s++) {
+		word d = word(*s - '0');
+		if (*s < '0' || d >= word(radix) || x > (WORD_M - d) / word(radix))
+			return false;
+		x = x * word(radix) + d;
+	}
+	*v = x;
+	return true;
+}
+
 // The term at *p (before e) into *v, *p moved past it: with a letter a name, of digits only a
 // number, "." alone dot; false for none of these.
 static bool term(const char **p, const char *e, const symtab *t, word dot, int radix, word *v)
@@ -31,15 +44,7 @@ static bool term(const char **p, const char *e, const symtab *t, word dot, int r
 	}
 	if (!digits)
 		return false; // "1.5", "$": no letter, so no name, and no number either
-	word x = 0;
-	for (; s < q; s++) {
-		word d = word(*s - '0');
-		if (d >= word(radix) || x > (WORD_M - d) / word(radix))
-			return false;
-		x = x * word(radix) + d;
-	}
-	*v = x;
-	return true;
+	return number(s, q, radix, v);
 }
 
 // Terms joined by + and -, a sign allowed before the first, from *p into *v; the sum modulo 2^36.

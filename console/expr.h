@@ -13,3 +13,7 @@
 // sums, each cut to 18 bits, in the halves. PBAD for a name t does not hold and for any text
 // that is no such argument (blanks included).
 word expr(const char *s, size_t n, const symtab *t, word dot, int radix);
+
+// The number s[0..e-1] in *v: digits of the radix only, and no value past 36 bits (a number that
+// would wrap, or holds an 8 or a 9 in octal, names no word); false when it is no such number.
+bool number(const char *s, const char *e, int radix, word *v);
