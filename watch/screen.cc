@@ -1,6 +1,7 @@
 // The live view: the lines on the terminal with ncurses, read afresh hz times a second, and its
 // keys.
 #include <curses.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "curs/curs.h"
@@ -43,8 +44,9 @@ static void draw(const char *name, double now)
 {
 	erase();
 	if (COLS < MIN_COLS || LINES < MIN_LINES) {
-		mvprintw(0, 0, "con6-watch needs %d columns and %d lines; q leaves", MIN_COLS,
-		         MIN_LINES);
+		char m[80];
+		snprintf(m, sizeof m, "needs %d columns, %d lines; q leaves", MIN_COLS, MIN_LINES);
+		mvaddnstr(0, 0, m, COLS - 1);
 		refresh();
 		return;
 	}
