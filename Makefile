@@ -35,7 +35,9 @@ armdeps: deps
 
 board: $(ARM)/con6
 
+# con6-watch draws with ncurses: the board's static libraries are fetched once into $(ARM)/curses.
 $(ARM)/con6: armdeps
+	@tools/armcurses $(ARM)/curses
 	@cmake -S . -B $(ARM) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(ARM) -j $(JOBS)

@@ -103,6 +103,16 @@ void cbegin(const char *who, const char *need, void (*fault)())
 	nodelay(stdscr, TRUE);
 	set_escdelay(ESC_MS);
 	curs_set(0);
+	typeahead(-1); // each refresh goes out whole, not cut short to look for keys
+	// Until the screen has once been left and taken again, ncurses takes each cursor motion
+	// for a lone call from outside and writes the output out at every one: a hundred writes
+	// a refresh where one will do. Nothing is drawn yet, so the round trip shows nothing.
+	endwin();
+	refresh();
+	// Taken again, the keypad's mode goes out at the next getch: now, before the first drawing.
+	int c = getch();
+	if (c != ERR)
+		ungetch(c);
 	cresized();
 }
 

@@ -10,7 +10,7 @@
 constexpr int TOP = 2;       // the row of the first line
 constexpr int MIN_COLS = 40; // the narrowest window the view fits
 constexpr int MIN_LINES = 6; // the top line, a blank, one line, the keys and the prompt
-constexpr int RIGHT = 17;    // the rate and the mode at the right: "   12.5/s  halves"
+constexpr int RIGHT = 18;    // the rate and the mode at the right, "   12.5/s  halves", and a blank
 constexpr const char *SHORT[] = {"instr", "number", "halves", "ASCII", "SIXBIT"};
 
 static int cur;                 // the line under the cursor
@@ -20,29 +20,64 @@ static char entry[ITEMLEN + 1]; // the item being typed at the add prompt
 static int nentry = -1;         // its length, -1 when none is being typed
 static char msg[ITEMLEN + 80];  // why the last item typed was refused, until the next key
 
+constexpr int ROWMAX = 0400;  // rows whose last drawing is kept, to draw only what changed
+constexpr int COLMAX = 01000; // columns of it kept
+
+static char drawn[ROWMAX][COLMAX + 2]; // each row as last drawn, then whether it was lit
+
 static int rows() { return LINES - TOP - 2; }
 
-static void drawline(int row, int i, double now)
+// Line i at row as the screen shows it into s: the cursor's mark, the text cut to fit, the rate
+// and the mode at the right; then a byte saying whether the typeout is lit, and the end. The
+// typeout starts at *split.
+static void rowtext(int i, double now, char *s, int *split)
 {
 	const wline *l = &ws.l[i];
 	char t[TEXTLEN + 1];
 	linetext(l, t);
-	int split = int(strstr(t, "/   ") - t) + 4; // the typeout after the name
-	int width = COLS - 2 - RIGHT - 1;
-	mvaddstr(row, 0, i == cur ? "> " : "  ");
-	addnstr(t, split < width ? split : width);
-	if (split < width) {
-		if (l->lit >= 0 && now - l->lit < LIT_S)
-			attrset(A_REVERSE);
-		addnstr(t + split, width - split);
-		attrset(A_NORMAL);
-	}
-	mvprintw(row, COLS - RIGHT, "%7.1f/s  %s", rate(l), SHORT[l->mode]);
+	int width = COLS - 2 - RIGHT - 1, n = int(strlen(t));
+	*split = 2 + int(strstr(t, "/   ") - t) + 4;
+	snprintf(s, COLMAX + 1, "%s%-*.*s %7.1f/s  %s", i == cur ? "> " : "  ", width, width, t,
+	         rate(l), SHORT[l->mode]);
+	n = int(strlen(s));
+	s[n] = l->lit >= 0 && now - l->lit < LIT_S ? 'r' : 'n';
+	s[n + 1] = 0;
 }
 
-static void draw(const char *name, double now)
+// Draw line i at row, unless it shows so already (when full is false).
+static void drawline(int row, int i, double now, bool full)
 {
-	erase();
+	char s[COLMAX + 2];
+	int split;
+	rowtext(i, now, s, &split);
+	if (!full && row < ROWMAX && !strcmp(drawn[row], s))
+		return;
+	if (row < ROWMAX)
+		strcpy(drawn[row], s);
+	int n = int(strlen(s)) - 1, end = split; // the typeout ends at its last character
+	bool lit = s[n] == 'r';
+	for (int c = COLS - 2 - RIGHT - 1 + 2; c > split && s[c - 1] == ' ';)
+		end = --c;
+	end = end > split ? end : split;
+	move(row, 0);
+	addnstr(s, split);
+	if (lit)
+		attrset(A_REVERSE);
+	addnstr(s + split, end - split);
+	attrset(A_NORMAL);
+	addnstr(s + end, n - end);
+	clrtoeol();
+}
+
+// The whole screen anew when full; else only the lines whose text, rate or light changed.
+static void draw(const char *name, double now, bool full)
+{
+	if (!full && (COLS < MIN_COLS || LINES < MIN_LINES || ws.n == 0)) {
+		refresh();
+		return;
+	}
+	if (full)
+		erase();
 	if (COLS < MIN_COLS || LINES < MIN_LINES) {
 		char m[80];
 		snprintf(m, sizeof m, "needs %d columns, %d lines; q leaves", MIN_COLS, MIN_LINES);
@@ -50,24 +85,29 @@ static void draw(const char *name, double now)
 		refresh();
 		return;
 	}
-	mvaddstr(0, 0, "con6-watch  ");
-	addnstr(name, COLS - 24 - getcurx(stdscr));
-	printw("  %d Hz", ws.hz);
-	if (paused)
-		mvaddstr(0, COLS - 7, "paused");
+	if (full) {
+		mvaddstr(0, 0, "con6-watch  ");
+		addnstr(name, COLS - 24 - getcurx(stdscr));
+		printw("  %d Hz", ws.hz);
+		if (paused)
+			mvaddstr(0, COLS - 7, "paused");
+	}
 	cur = cur >= ws.n ? ws.n - 1 : cur < 0 ? 0 : cur;
 	top = cur < top ? cur : cur >= top + rows() ? cur - rows() + 1 : top;
 	top = top > 0 && top + rows() > ws.n ? (ws.n > rows() ? ws.n - rows() : 0) : top;
 	if (ws.n == 0)
 		mvaddstr(TOP, 2, "nothing watched: a adds a location");
 	for (int r = 0; r < rows() && top + r < ws.n; r++)
-		drawline(TOP + r, top + r, now);
-	mvaddnstr(LINES - 2, 0, "Up Down: pick  a: add  d: remove  m: mode  p: pause  q: leave",
-	          COLS - 1);
-	if (nentry >= 0)
-		mvprintw(LINES - 1, 0, "add: %s_   (Return adds, Esc cancels)", entry);
-	else if (*msg)
-		mvaddnstr(LINES - 1, 0, msg, COLS - 1);
+		drawline(TOP + r, top + r, now, full);
+	if (full) {
+		mvaddnstr(LINES - 2, 0,
+		          "Up Down: pick  a: add  d: remove  m: mode  p: pause  q: leave",
+		          COLS - 1);
+		if (nentry >= 0)
+			mvprintw(LINES - 1, 0, "add: %s_   (Return adds, Esc cancels)", entry);
+		else if (*msg)
+			mvaddnstr(LINES - 1, 0, msg, COLS - 1);
+	}
 	refresh();
 }
 
@@ -148,31 +188,33 @@ void live(const char *name)
 	       "without",
 	       nullptr);
 	double next = clocks(), period = 1.0 / ws.hz;
-	bool dirty = true, going = true;
+	bool full = true, going = true;
 	while (going) {
 		double now = clocks();
-		if (!paused && now >= next) {
+		bool read = !paused && now >= next;
+		if (read) {
 			look(now);
 			next += period;
 			next = next < now ? now + period : next; // behind: no burst to catch up
-			dirty = true;
 		}
-		if (dirty)
-			draw(name, now);
-		dirty = false;
+		if (read || full || paused)
+			draw(name, now, full);
+		full = false;
 		// Paused, the lit words still go dark after their second.
 		double wait = paused ? LIT_S / 4 : next - clocks();
 		wait = wait < 0 ? 0 : wait;
 		struct timespec t = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
 		int n = cwait(&t);
-		for (int c; going && (c = getch()) != ERR;) {
+		// getch looks at the terminal itself (and sets its signals each time): only when
+		// there is a key, or a signal that may have left ncurses one (KEY_RESIZE).
+		for (int c; n && going && (c = getch()) != ERR;) {
 			going = key(c);
-			dirty = true;
+			full = true;
 		}
 		if (n == -2)
 			going = false; // the terminal is gone
-		else if (n == -1 || paused)
-			dirty = true; // a stop or a new window size: ncurses has had its say
+		else if (n == -1)
+			full = true; // a stop or a new window size: ncurses has had its say
 	}
 	cend();
 }

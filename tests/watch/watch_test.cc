@@ -373,14 +373,13 @@ TEST_F(watchdir, one_hold_a_reading)
 
 // ---- The live view, seen through libvterm.
 
-constexpr int RATECOL = 63; // where the rate starts on an 80-column screen
 
 // One line of the view as it should show: the cursor mark, the text, the rate and the mode.
 static std::string row(bool cursor, const std::string &t, const char *rate, const char *mode,
                        int cols = 80)
 {
-	std::string s = (cursor ? "> " : "  ") + t;
-	s.resize(size_t(cols - 17), ' ');
+	std::string s = (cursor ? "> " : "  ") + t.substr(0, size_t(cols - 21)); // cut to fit
+	s.resize(size_t(cols - 18), ' ');
 	return s + rate + "/s  " + mode;
 }
 
