@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/lib/image.h"
 #include "tests/lib/pty.h"
 
 // The bridge's registers as byte offsets in physical memory, which is what the file stands for.
@@ -641,4 +644,120 @@ TEST_F(board, LoadWaitsForTheLock)
 	ptyresult r = ptyfinish(p);
 	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
 	EXPECT_EQ(get(MEMIF), 01234u);
+}
+
+// The paths a program named in qemu-arm's log, each once, in order.
+static std::vector<std::string> paths(const std::string &log)
+{
+	std::vector<std::string> v;
+	std::string s = file(log);
+	for (size_t i = 0; (i = s.find("\"/", i)) != std::string::npos;) {
+		size_t e = s.find('"', i + 1);
+		std::string p = s.substr(i + 1, e - i - 1);
+		if (std::find(v.begin(), v.end(), p) == v.end())
+			v.push_back(p);
+		i = e;
+	}
+	return v;
+}
+
+// con6-watch's readings as text: every word from the two halves at the registers, the address
+// register left at the last word read; "/dev/mem" opened and mapped once, and no other path
+// named but the device tree's (and the emulator's own look at the program).
+TEST_F(board, WatchReadsTheRegisters)
+{
+	ASSERT_EQ(access((armdir + "/con6-watch").c_str(), X_OK), 0) << "run make board";
+	makefile();
+	put(MEMIF + 4, 0xFFFC0000 | 01000); // bits above 17 that the watch must not show
+	put(MEMIF + 8, 0xFFFC0000 | 0254000);
+	put(SW, 01234567);
+	if (!safe())
+		return;
+	std::string log = root + "/strace";
+	ptyresult r = emulate(root, armdir + "/con6-watch", {}, stdin_kind::null,
+	                      {"-strace", "-D", log}, {"--count", "2", "776-777:h", "1000001:n"});
+	std::string one;
+	for (const char *l : {"776/   254000,,1000", "777/   254000,,1000", "1000001/   1234567"})
+		one += l + std::string(40 - strlen(l), ' ') + "     0.0/s\n";
+	EXPECT_EQ(r.out, one + "\n" + one);
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(status(r.status), "exited with 0") << r.why;
+	EXPECT_EQ(get(MEMIF), 0777u);
+	EXPECT_EQ(paths(log), (std::vector<std::string>{"/proc/self/exe", DT, "/dev/mem"}));
+	std::string s = file(log);
+	size_t opens = 0;
+	for (size_t i = 0; (i = s.find("\"/dev/mem\"", i)) != std::string::npos; i++)
+		opens++;
+	EXPECT_EQ(opens, 1u);
+	EXPECT_NE(s.find("mmap2(NULL,4096,PROT_READ|PROT_WRITE,MAP_SHARED,"), std::string::npos);
+	unlink(log.c_str());
+}
+
+// The live view on the board's terminal: ncurses finds its terminal description in the three
+// places it looks, each the test's own ROOT/terminfo, bound over them in a mount namespace of
+// the test's own (so nothing the program names reaches the host's files); q leaves and the
+// terminal is as it was.
+TEST_F(board, WatchLive)
+{
+	ASSERT_EQ(access((armdir + "/con6-watch").c_str(), X_OK), 0) << "run make board";
+	if (geteuid() != 0)
+		GTEST_SKIP() << "binds ROOT/terminfo in a mount namespace: needs root";
+	const char *dirs[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+	std::string entry;
+	for (const char *d : dirs) {
+		struct stat st;
+		if (stat(d, &st) < 0 || !S_ISDIR(st.st_mode))
+			GTEST_SKIP() << d << " is not a directory to bind ROOT/terminfo over";
+		if (entry.empty())
+			entry = file(std::string(d) + "/x/xterm");
+	}
+	ASSERT_FALSE(entry.empty()) << "no terminfo entry for xterm on this host";
+	std::string ti = root + "/terminfo";
+	ASSERT_EQ(mkdir(ti.c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((ti + "/x").c_str(), 0755), 0);
+	{
+		std::ofstream(ti + "/x/xterm", std::ios::binary) << entry;
+	}
+	makefile();
+	put(MEMIF + 4, 01000);
+	put(MEMIF + 8, 0254000);
+	std::string log = root + "/strace";
+	if (!safe())
+		return;
+	std::string bind = "r=$1; shift; for d in";
+	for (const char *d : dirs)
+		bind += std::string(" ") + d;
+	bind += "; do mount --bind \"$r/terminfo\" \"$d\" || exit 97; done; exec \"$@\"";
+	ptyopts o;
+	o.argv = {which("unshare"), "-m", "--propagation", "private", "sh", "-c", bind, "sh", root};
+	std::vector<std::string> q = a9(root);
+	o.argv.insert(o.argv.end(), q.begin(), q.end());
+	o.argv.insert(o.argv.end(), {"-strace", "-D", log, armdir + "/con6-watch", "776-777"});
+	// Its home is ROOT too, where it finds no ./.terminfo.
+	o.env = {"TERM=xterm", "HOME=.", "TERMINFO=", "TERMINFO_DIRS=", "LINES=", "COLUMNS="};
+	o.cwd = root;
+	o.rows = 24;
+	o.cols = 80;
+	o.ms = 20000;
+	ptyproc p;
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	EXPECT_TRUE(ptyexpect(p, "q: leave")) << show(p.obuf) << p.ebuf;
+	EXPECT_TRUE(ptyexpect(p, "JRST 0,1000")) << show(p.obuf);
+	ASSERT_TRUE(ptytype(p, "q"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	EXPECT_NE(r.out.find("\033[?1049l"), std::string::npos) << "the screen was not given back";
+	for (const std::string &p : paths(log)) {
+		bool ours = p == DT || p == "/dev/mem" || p == "/proc/self/exe";
+		for (const char *d : dirs)
+			ours |= p.rfind(d, 0) == 0;
+		EXPECT_TRUE(ours) << p << ": a path outside ROOT and the bound terminfo";
+	}
+	unlink(log.c_str());
+	unlink((ti + "/x/xterm").c_str());
+	rmdir((ti + "/x").c_str());
+	rmdir(ti.c_str());
 }
