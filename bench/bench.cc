@@ -493,7 +493,7 @@ static void watching(const std::string &sim)
 	double t = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
 	           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 	res.push_back(
-	        {"text readings (--count 100), start-up included, to /dev/null", t / SECS, 0});
+	        {"text readings (--count 100), start-up included, to /dev/null", t / SECS, -1});
 
 	printf("\nWatching %d words at %d Hz (con6-watch IMAGE -r %d 0-%s; live on a "
 	       "pseudo-terminal "
@@ -505,7 +505,7 @@ static void watching(const std::string &sim)
 	double most = 0;
 	for (auto &x : res) {
 		printf("| %s | %.3f ms | %.3f %% | %s |\n", x.name, x.cpu * 1e3, x.cpu * 100,
-		       x.bytes > 0 ? std::to_string(long(x.bytes)).c_str() : "");
+		       x.bytes >= 0 ? std::to_string(long(x.bytes)).c_str() : "");
 		most = std::max(most, x.cpu);
 	}
 	printf("\nwatching %d words at %d Hz: at most %.3f %% of one core, %s\n", WORDS, HZ,

@@ -30,9 +30,10 @@ static void count(wline *l, bool c)
 	l->k += c;
 }
 
-void look(double now)
+double look()
 {
 	hold6();
+	double now = clocks(); // the machine held: a load that held it first has had its turn
 	for (int i = 0; i < ws.n; i++) {
 		wline *l = &ws.l[i];
 		word w = examine(l->a);
@@ -50,6 +51,7 @@ void look(double now)
 	ws.again = false;
 	ws.reads++;
 	ws.at[ws.reads % (ws.win + 1)] = now;
+	return now;
 }
 
 double rate(const wline *l)

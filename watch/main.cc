@@ -57,7 +57,7 @@ static void readings(int n)
 	double t0 = clocks();
 	for (int r = 0; r < (n ? n : 1); r++) {
 		until(t0 + double(r) / ws.hz);
-		look(clocks());
+		look();
 		if (n && r)
 			putchar('\n');
 		for (int i = 0; i < ws.n; i++) {

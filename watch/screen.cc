@@ -35,11 +35,12 @@ static void rowtext(int i, double now, char *s, int *split)
 	const wline *l = &ws.l[i];
 	char t[TEXTLEN + 1];
 	linetext(l, t);
-	int width = COLS - 2 - RIGHT - 1, n = int(strlen(t));
+	int width = COLS - 2 - RIGHT - 1;
 	*split = 2 + int(strstr(t, "/   ") - t) + 4;
+	*split = *split < 2 + width ? *split : 2 + width; // a name too long for the window
 	snprintf(s, COLMAX + 1, "%s%-*.*s %7.1f/s  %s", i == cur ? "> " : "  ", width, width, t,
 	         rate(l), SHORT[l->mode]);
-	n = int(strlen(s));
+	int n = int(strlen(s));
 	s[n] = l->lit >= 0 && now - l->lit < LIT_S ? 'r' : 'n';
 	s[n + 1] = 0;
 }
@@ -54,11 +55,11 @@ static void drawline(int row, int i, double now, bool full)
 		return;
 	if (row < ROWMAX)
 		strcpy(drawn[row], s);
-	int n = int(strlen(s)) - 1, end = split; // the typeout ends at its last character
+	int n = int(strlen(s)) - 1;
 	bool lit = s[n] == 'r';
-	for (int c = COLS - 2 - RIGHT - 1 + 2; c > split && s[c - 1] == ' ';)
-		end = --c;
-	end = end > split ? end : split;
+	int end = COLS - RIGHT - 1 < n ? COLS - RIGHT - 1 : n; // the typeout: to its last character
+	while (end > split && s[end - 1] == ' ')
+		end--;
 	move(row, 0);
 	addnstr(s, split);
 	if (lit)
@@ -193,7 +194,7 @@ void live(const char *name)
 		double now = clocks();
 		bool read = !paused && now >= next;
 		if (read) {
-			look(now);
+			now = look();
 			next += period;
 			next = next < now ? now + period : next; // behind: no burst to catch up
 		}

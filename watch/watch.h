@@ -18,7 +18,6 @@ constexpr int TEXTLEN = 80;           // a line as text, its name and typeout
 // How a line types its word; the suffix letters name them in that order.
 enum { M_INST, M_NUM, M_HALF, M_ASCII, M_SIXBIT, M_N };
 constexpr char MODES[] = "inhas";
-constexpr const char *MODENAMES[] = {"instruction", "number", "halves", "ASCII", "SIXBIT"};
 
 struct wline {
 	uint32_t a;             // the location: core 0-777777, or a register
@@ -49,8 +48,8 @@ extern watch ws;
 // others; null, or why it is not one (nothing added then).
 const char *additem(const char *s);
 void removeline(int i);
-// Every line's word read once, the machine held once for all of them, at time now (seconds).
-void look(double now);
+// Every line's word read once, the machine held once for all of them; when, on the clock.
+double look();
 // Changes a second over the line's window.
 double rate(const wline *l);
 // The line as "NAME/   typeout" into out (TEXTLEN + 1 bytes), ESC typed as "$".
