@@ -65,3 +65,24 @@ char *rad50text(char *p, word w, int radix)
 	*p = 0;
 	return p;
 }
+
+void fcaret(const char *s, std::FILE *f)
+{
+	for (; *s; s++) {
+		int c = (unsigned char)*s;
+		if (c < 040 || c == 0177) {
+			putc('^', f);
+			c ^= 0100;
+		}
+		putc(c, f);
+	}
+}
+
+void errline(const char *what, const char *why)
+{
+	fputs("ERROR: ", stderr);
+	fcaret(what, stderr);
+	fputs(": ", stderr);
+	fcaret(why, stderr);
+	putc('\n', stderr);
+}
