@@ -68,6 +68,8 @@ static void emit(const char *file)
 	}
 	struct stat st;
 	bool there = stat(file, &st) == 0;
+	if (!there && errno != ENOENT) // a loop of links, a name too long, a part no directory
+		die(file, strerror(errno));
 	if (there && !S_ISREG(st.st_mode)) {
 		int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 		if (fd < 0 || (err = put(fd)) || (close(fd) < 0 && (err = errno)))

@@ -19,7 +19,7 @@
 [[noreturn]] void help()
 {
 	printf("usage: %s %s%s\n", prog, lead6, synopsis);
-	exit(0);
+	exit(finish(0));
 }
 
 [[noreturn]] void die(const char *what, const char *why)
