@@ -66,15 +66,27 @@ char *rad50text(char *p, word w, int radix)
 	return p;
 }
 
-void fcaret(const char *s, std::FILE *f)
+char *carettext(char *p, const char *s)
 {
 	for (; *s; s++) {
 		int c = (unsigned char)*s;
 		if (c < 040 || c == 0177) {
-			putc('^', f);
+			*p++ = '^';
 			c ^= 0100;
 		}
-		putc(c, f);
+		*p++ = char(c);
+	}
+	*p = 0;
+	return p;
+}
+
+void fcaret(const char *s, std::FILE *f)
+{
+	char one[2] = {0, 0}, b[3];
+	for (; *s; s++) {
+		one[0] = *s;
+		carettext(b, one);
+		fputs(b, f);
 	}
 }
 

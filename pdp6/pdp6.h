@@ -23,6 +23,8 @@ char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls
 char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
 char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix
 
+// s at p in caret form, NUL-terminated (room for 2 * strlen(s) + 1): the end, at the NUL.
+char *carettext(char *p, const char *s);
 // Text that names something from outside (a file name) on f, each control byte in caret form as
 // the console types one (ESC ^[, BEL ^G, DEL ^?): nothing in a message can move the terminal.
 void fcaret(const char *s, std::FILE *f);
