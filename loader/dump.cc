@@ -156,12 +156,12 @@ static void planted(const char *file)
 		if (k < 0)
 			return;
 		next[k] = 0;
-		if (next[0] == '/'
-		            ? snprintf(cur, sizeof cur, "%s", next) >= int(sizeof cur)
-		            : snprintf(dir, sizeof dir, "%.*s%s", dn, cur, next) >=
-		                              int(sizeof dir) ||
-		                      snprintf(cur, sizeof cur, "%s", dir) >= int(sizeof cur))
+		// The next name: the link's text, from the link's own directory when relative.
+		int n = next[0] == '/' ? snprintf(dir, sizeof dir, "%s", next)
+		                       : snprintf(dir, sizeof dir, "%.*s%s", dn, cur, next);
+		if (n >= int(sizeof dir))
 			die(file, strerror(ENAMETOOLONG));
+		memcpy(cur, dir, size_t(n) + 1);
 	}
 }
 
