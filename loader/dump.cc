@@ -119,13 +119,6 @@ static void emit(const char *file)
 	hush(false);
 }
 
-// Whether a and b are one file: by device and inode (through any name or link), or one device.
-static bool same(const struct stat *a, const struct stat *b)
-{
-	return (a->st_dev == b->st_dev && a->st_ino == b->st_ino) ||
-	       (S_ISCHR(a->st_mode) && S_ISCHR(b->st_mode) && a->st_rdev == b->st_rdev);
-}
-
 // Nothing is written through a symbolic link, or into a FIFO, that another user planted in a
 // sticky directory open to all (as /tmp is): one whose owner is neither this user nor the
 // directory's, as the kernel's protected_symlinks and protected_fifos refuse it, which many
@@ -169,10 +162,7 @@ static void planted(const char *file)
 // "/dev/mem" on the board; f is what file (or standard output) names.
 static void notmachine(const char *file, const struct stat *f, const char *mach)
 {
-	struct stat m;
-	if (stat(mach, &m) < 0)
-		return;
-	if (same(f, &m))
+	if (ismachine(f, mach))
 		die(file, *lead6 ? "the machine's image itself: name another file for the dump"
 		                 : "the machine's memory itself: name another file for the dump");
 }

@@ -90,6 +90,15 @@ int main(int argc, char *argv[])
 	if (pk != P_AUTO && f != F_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
 
+	// The summary written onto the machine's own file would overwrite or grow it (1<>IMAGE,
+	// >>IMAGE).
+	struct stat o;
+	const char *mach = image ? image : *lead6 ? nullptr : "/dev/mem"; // -n names no image
+	if (mach && fstat(1, &o) == 0 && ismachine(&o, mach))
+		die("standard output", *lead6 ? "the machine's image itself: the summary would be "
+		                                "written into it"
+		                              : "the machine's memory itself: the summary would be "
+		                                "written into it");
 	// Nothing reaches the machine before the whole file is known to be sound.
 	size_t n = readin(file);
 	if (decode(&pg, fin.b, n, f, pk, extof(file)) < 0) {

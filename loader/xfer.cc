@@ -46,6 +46,18 @@ void begin(int argc, char *argv[])
 			help();
 }
 
+bool same(const struct stat *a, const struct stat *b)
+{
+	return (a->st_dev == b->st_dev && a->st_ino == b->st_ino) ||
+	       (S_ISCHR(a->st_mode) && S_ISCHR(b->st_mode) && a->st_rdev == b->st_rdev);
+}
+
+bool ismachine(const struct stat *f, const char *mach)
+{
+	struct stat m;
+	return stat(mach, &m) == 0 && same(f, &m);
+}
+
 int pick(const char *opt, const char *v, const char *const *names, const char *all)
 {
 	for (int i = 0; names[i]; i++)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "formats/formats.h"
 #include "machine/machine.h"
 
@@ -32,6 +34,11 @@ int finish(int rc);
 // What every run begins with: the signals, standard output's buffer, and -h or --help anywhere
 // before "--" (the usage line on standard output, exit 0).
 void begin(int argc, char *argv[]);
+
+// Whether a and b are one file: by device and inode (through any name or link), or one device.
+bool same(const struct stat *a, const struct stat *b);
+// Whether f is the machine's own file: the image mach, or the memory device "/dev/mem".
+bool ismachine(const struct stat *f, const char *mach);
 
 // The packings -p names, by their P_ numbers.
 constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};

@@ -260,7 +260,7 @@ TEST_F(hostile, nothing_through_what_another_planted)
 }
 
 // Standard output onto the image, or onto a -y file, is refused as a named FILE is; and a
-// FILE that is a -y file, by any name.
+// FILE that is a -y file, by any name. The loader's standard output onto its image too.
 TEST_F(hostile, dump_never_onto_its_own_inputs)
 {
 	const std::string before = file("core.img");
@@ -272,6 +272,16 @@ TEST_F(hostile, dump_never_onto_its_own_inputs)
 		res x = sh(D + " core.img 1000 1010 - " + redir);
 		EXPECT_EQ(x.code, 1);
 		EXPECT_EQ(x.err, img);
+		EXPECT_TRUE(file("core.img") == before) << "the image changed";
+	}
+	// The loader's summary would land in the image as well.
+	spit("f.txt", TWO);
+	for (const std::string redir : {"1<>core.img", ">>core.img"}) {
+		SCOPED_TRACE(redir);
+		res x = sh(CON6_LOAD " core.img f.txt "s + redir);
+		EXPECT_EQ(x.code, 1);
+		EXPECT_EQ(x.err, "ERROR: standard output: the machine's image itself: the summary "
+		                 "would be written into it\n");
 		EXPECT_TRUE(file("core.img") == before) << "the image changed";
 	}
 	spit("syms.txt", "GO 1000\n");
