@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "formats/room.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 
 constexpr size_t FIRST = 1u << 16; // the first room for a file of no known size (a pipe)
 

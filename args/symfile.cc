@@ -10,7 +10,7 @@
 
 #include "args/slurp.h"
 #include "formats/symread.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 
 static filebuf fin; // the file, mapped while it is read
 static program pg;  // what it decodes to, when it is a program file

@@ -8,7 +8,7 @@
 #include "args/opts.h"
 #include "args/symfile.h"
 #include "console/console.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
 static symtab tab;   // the -y files' symbols, all in one table

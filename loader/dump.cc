@@ -15,7 +15,7 @@
 #include "args/symfile.h"
 #include "formats/room.h"
 #include "loader/xfer.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 #include "term/term.h"
 
 static program pg;        // the range as examined, made into its blocks in place
@@ -117,45 +117,6 @@ static void emit(const char *file)
 		close(fd);
 	}
 	hush(false);
-}
-
-// Nothing is written through a symbolic link, or into a FIFO, that another user planted in a
-// sticky directory open to all (as /tmp is): one whose owner is neither this user nor the
-// directory's, as the kernel's protected_symlinks and protected_fifos refuse it, which many
-// machines leave off. Every link on the way from file to what it names is looked at.
-static void planted(const char *file)
-{
-	char cur[PATH_MAX], dir[PATH_MAX], next[PATH_MAX];
-	if (snprintf(cur, sizeof cur, "%s", file) >= int(sizeof cur))
-		die(file, strerror(ENAMETOOLONG));
-	for (int hops = 0; hops < 40; hops++) {
-		struct stat l, d;
-		if (lstat(cur, &l) < 0 || !(S_ISLNK(l.st_mode) || S_ISFIFO(l.st_mode)))
-			return;
-		const char *slash = strrchr(cur, '/');
-		int dn = slash ? int(slash - cur) + 1 : 0; // the directory, its slash kept
-		snprintf(dir, sizeof dir, "%.*s", dn, dn ? cur : ".");
-		if (stat(dir, &d) == 0 && (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH) &&
-		    l.st_uid != geteuid() && l.st_uid != d.st_uid)
-			die(file,
-			    S_ISLNK(l.st_mode)
-			            ? "a symbolic link another user made in a sticky directory "
-			              "open to all: not written through"
-			            : "a FIFO another user made in a sticky directory open to "
-			              "all: not written into");
-		if (S_ISFIFO(l.st_mode))
-			return;
-		ssize_t k = readlink(cur, next, sizeof next - 1);
-		if (k < 0)
-			return;
-		next[k] = 0;
-		// The next name: the link's text, from the link's own directory when relative.
-		int n = next[0] == '/' ? snprintf(dir, sizeof dir, "%s", next)
-		                       : snprintf(dir, sizeof dir, "%.*s%s", dn, cur, next);
-		if (n >= int(sizeof dir))
-			die(file, strerror(ENAMETOOLONG));
-		memcpy(cur, dir, size_t(n) + 1);
-	}
 }
 
 // A dump into the machine's own file would replace core with the dump: the image, or
@@ -264,8 +225,9 @@ int main(int argc, char *argv[])
 	const char *file = rng[2];
 	bool out = !strcmp(file, "-");
 	notown(file, image ? image : "/dev/mem", argc, argv);
-	if (!out)
-		planted(file);
+	const char *why = out ? nullptr : planted(file);
+	if (why)
+		die(file, why);
 	if (f == F_AUTO) {
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV

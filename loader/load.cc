@@ -10,7 +10,7 @@
 #include "args/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 
 static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds

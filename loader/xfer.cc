@@ -1,6 +1,6 @@
 // The loader's and dumper's arguments and messages.
 #include "loader/xfer.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 #include "term/term.h"
 
 #include <ctype.h>

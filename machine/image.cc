@@ -17,7 +17,7 @@
 
 #include "machine/image.h"
 #include "machine/machine.h"
-#include "pdp6/pdp6.h"
+#include "names/names.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -86,6 +86,9 @@ static void mapimage(bool make)
 	size_t n = strlen(path);
 	if (n && path[n - 1] == '/')
 		fail("a path ending in \"/\" names a directory, not an image file");
+	const char *why = rw ? planted(path) : nullptr; // only read, any image may be examined
+	if (why)
+		fail(why);
 	int fd;
 	struct stat st;
 	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 &&
@@ -102,7 +105,6 @@ static void mapimage(bool make)
 		fail("a directory, not an image file");
 	if (fd < 0)
 		fail(strerror(errno));
-	const char *why = nullptr;
 	char size[80];
 	if (fstat(fd, &st) < 0)
 		why = strerror(errno);

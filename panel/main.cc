@@ -8,8 +8,8 @@
 
 #include "args/octal.h"
 #include "machine/image.h"
+#include "names/names.h"
 #include "panel/panel.h"
-#include "pdp6/pdp6.h"
 
 static uint64_t *img; // the image, mapped shared: what the console sees, at once
 

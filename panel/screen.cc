@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "machine/machine.h"
+#include "names/names.h"
 #include "panel/panel.h"
-#include "pdp6/pdp6.h"
 #include "term/term.h"
 
 constexpr int WAIT_MS = 100; // how long the lamps may lag the image

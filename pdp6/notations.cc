@@ -65,36 +65,3 @@ char *rad50text(char *p, word w, int radix)
 	*p = 0;
 	return p;
 }
-
-char *carettext(char *p, const char *s)
-{
-	for (; *s; s++) {
-		int c = (unsigned char)*s;
-		if (c < 040 || c == 0177) {
-			*p++ = '^';
-			c ^= 0100;
-		}
-		*p++ = char(c);
-	}
-	*p = 0;
-	return p;
-}
-
-void fcaret(const char *s, std::FILE *f)
-{
-	char one[2] = {0, 0}, b[3];
-	for (; *s; s++) {
-		one[0] = *s;
-		carettext(b, one);
-		fputs(b, f);
-	}
-}
-
-void errline(const char *what, const char *why)
-{
-	fputs("ERROR: ", stderr);
-	fcaret(what, stderr);
-	fputs(": ", stderr);
-	fcaret(why, stderr);
-	putc('\n', stderr);
-}

@@ -1,8 +1,6 @@
 // The word's notations, pure: an instruction, a number and text in a word, as text.
 #pragma once
 
-#include <cstdio>
-
 #include "pdp6/word.h"
 
 int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
@@ -22,12 +20,3 @@ char *numtext(char *p, word v, int radix);   // v in the radix, without leading 
 char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls as ^X
 char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
 char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix
-
-// s at p in caret form, NUL-terminated (room for 2 * strlen(s) + 1): the end, at the NUL.
-char *carettext(char *p, const char *s);
-// Text that names something from outside (a file name) on f, each control byte in caret form as
-// the console types one (ESC ^[, BEL ^G, DEL ^?): nothing in a message can move the terminal.
-void fcaret(const char *s, std::FILE *f);
-// The line every program gives for a failure, on standard error: "ERROR: what: why", both in
-// caret form.
-void errline(const char *what, const char *why);

@@ -238,6 +238,20 @@ TEST_F(hostile, nothing_through_what_another_planted)
 		EXPECT_EQ(x.err, "ERROR: "s + f + ": " + link);
 		EXPECT_EQ(file("secret"), "root's\n");
 	}
+	// An image through another's link is not written either; a dump only reads it.
+	ASSERT_EQ(symlink("../core.img", "S/x.img"), 0);
+	ASSERT_EQ(lchown("S/x.img", other, other), 0);
+	spit("f.txt", TWO);
+	for (const char *p : {CON6_LOAD, CON6_SIM}) {
+		SCOPED_TRACE(p);
+		res x = run({p, "S/x.img", "f.txt"});
+		if (p == std::string(CON6_SIM))
+			x = run({p, "S/x.img"});
+		EXPECT_EQ(x.code, 1);
+		EXPECT_EQ(x.err, "ERROR: S/x.img: " + link);
+	}
+	EXPECT_EQ(imgdiff(core(), load("core.img")), "");
+	EXPECT_EQ(run({CON6_DUMP, "S/x.img", "1000", "1001", "-"}).out, TWODUMP);
 	res x = run({CON6_DUMP, "core.img", "1000", "1001", "S/fifo.txt"}); // nobody reads it
 	EXPECT_EQ(x.code, 1);
 	EXPECT_EQ(x.err, "ERROR: S/fifo.txt: a FIFO another user made in a sticky directory "
