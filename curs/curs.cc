@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "names/names.h"
 #include "term/term.h"
 
 constexpr int ESC_MS = 100; // how long an escape sequence may take to arrive
@@ -90,10 +91,10 @@ void cbegin(const char *who, const char *need, void (*fault)())
 		del_curterm(cur_term);
 	scr = drawable ? newterm(nullptr, stdout, stdin) : nullptr;
 	if (!scr) {
-		fprintf(stderr,
-		        "ERROR: TERM=%s: not a terminal this system knows, or one without "
-		        "cursor addressing\n",
-		        term);
+		fputs("ERROR: TERM=", stderr);
+		fcaret(term, stderr);
+		fputs(": not a terminal this system knows, or one without cursor addressing\n",
+		      stderr);
 		exit(1);
 	}
 	raw();

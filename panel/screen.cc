@@ -1,5 +1,6 @@
 // The live panel: the lamps and switches of the image on the terminal with ncurses, and its keys.
 #include <curses.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,6 +8,7 @@
 
 #include "curs/curs.h"
 #include "machine/machine.h"
+#include "names/names.h"
 #include "panel/panel.h"
 
 constexpr int WAIT_MS = 100; // how long the lamps may lag the image
@@ -22,12 +24,12 @@ constexpr int ROW_ENTRY = 14;  // the octal value being typed
 constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
 constexpr int MAX_DIGITS = 11; // octal digits of a register
 
-static char busmsg[600];           // what a bus error on the image means
-static size_t nbusmsg;             // its length
-static int sel = REG_BITS - 1;     // the switch under the cursor, 0 the leftmost
-static char entry[MAX_DIGITS + 1]; // the octal value being typed
-static int nentry = -1;            // its length, -1 when no value is being typed
-static bool colour;                // the terminal has colours: lit lamps are red
+static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
+static size_t nbusmsg;                 // its length
+static int sel = REG_BITS - 1;         // the switch under the cursor, 0 the leftmost
+static char entry[MAX_DIGITS + 1];     // the octal value being typed
+static int nentry = -1;                // its length, -1 when no value is being typed
+static bool colour;                    // the terminal has colours: lit lamps are red
 
 // A bus error in the image: another program cut it short.
 static void shrank()
@@ -153,9 +155,12 @@ static bool key(int c)
 
 void live(const char *path)
 {
-	nbusmsg = size_t(snprintf(busmsg, sizeof busmsg,
-	                          "ERROR: %s: the image shrank under the panel\n", path));
-	nbusmsg = nbusmsg < sizeof busmsg ? nbusmsg : sizeof busmsg - 1;
+	// Made now, for the handler that cannot format; a longer name never opened an image.
+	char *q = stpcpy(busmsg, "ERROR: ");
+	if (strlen(path) < PATH_MAX)
+		q = carettext(q, path);
+	q = stpcpy(q, ": the image shrank under the panel\n");
+	nbusmsg = size_t(q - busmsg);
 
 	cbegin("the panel",
 	       "the panel needs a terminal on standard input and output; --show and --switches do "

@@ -5,8 +5,10 @@
 #include <string.h>
 #include <time.h>
 
+#include "args/opts.h"
 #include "args/symfile.h"
 #include "machine/machine.h"
+#include "names/names.h"
 #include "term/term.h"
 #include "watch/watch.h"
 
@@ -23,7 +25,7 @@ static const char *usage6 =
 
 [[noreturn]] static void die(const char *what, const char *why)
 {
-	fprintf(stderr, "ERROR: %s: %s\n", what, why);
+	errline(what, why);
 	exit(1);
 }
 
@@ -73,6 +75,8 @@ static void readings(int n)
 	}
 }
 
+// The options anywhere until "--" (-y FILE as often as there are files, -r HZ, --once,
+// --count N), the simulated machine's image as the first operand, then the items.
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
@@ -80,38 +84,38 @@ int main(int argc, char *argv[])
 		usage6 = "usage: con6-watch [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
 	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
 		fputs(usage6, stdout);
+		if (fflush(stdout) != 0 || ferror(stdout))
+			die("standard output", strerror(errno));
 		return 0;
 	}
-	// The simulation's image comes first; an option there means it was left out.
-	int i = 1;
-	const char *image = nullptr;
-	if (*lead6) {
-		if (argc < 2 || argv[1][0] == '-')
-			usage();
-		image = argv[i++];
-	}
+	constexpr int ONCE = 1, COUNT = 2; // the options with long names only
+	constexpr opt opts[] = {{'y', "symbols", true},
+	                        {'r', nullptr, true},
+	                        {ONCE, "once", false},
+	                        {COUNT, "count", true},
+	                        {0, nullptr, false}};
+	const char *image = nullptr, *v;
+	const char *items[WMAX];
+	int nitems = 0, count = -1; // count: -1 the live view, 0 --once, else --count's readings
 	symclear(&tab);
 	ws.hz = 10;
-	int count = -1; // -1 the live view, 0 --once, else --count's readings
-	const char *items[WMAX];
-	int nitems = 0;
-	for (; i < argc; i++) {
-		const char *a = argv[i];
-		bool more = i + 1 < argc;
-		if ((!strcmp(a, "-y") || !strcmp(a, "--symbols")) && more) {
-			symfile(&tab, argv[++i]);
+	argscan sc;
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+		if (c == 'y') {
+			symfile(&tab, v);
 			ws.syms = &tab;
-		} else if (!strcmp(a, "-r") && more) {
-			ws.hz = decimal("-r", argv[++i], 1, HZ_MAX, "reads a second, 1-100");
-		} else if (!strcmp(a, "--once") && count < 0) {
+		} else if (c == 'r') {
+			ws.hz = decimal("-r", v, 1, HZ_MAX, "reads a second, 1-100");
+		} else if (c == ONCE && count < 0) {
 			count = 0;
-		} else if (!strcmp(a, "--count") && more && count < 0) {
-			count = decimal("--count", argv[++i], 1, 1000000,
-			                "a count of readings, 1-1000000");
-		} else if (a[0] == '-' || nitems == WMAX) {
-			usage();
+		} else if (c == COUNT && count < 0) {
+			count = decimal("--count", v, 1, 1000000, "a count of readings, 1-1000000");
+		} else if (c == A_OPERAND && *lead6 && !image) {
+			image = v;
+		} else if (c == A_OPERAND && nitems < WMAX) {
+			items[nitems++] = v;
 		} else {
-			items[nitems++] = a;
+			usage();
 		}
 	}
 	if (nitems == 0)

@@ -181,6 +181,11 @@ const cli clis[] = {
         {"no_item", {"IMG", "--once"}, "", USAGE, 1},
         {"no_image", {"--once", "1000"}, "", USAGE, 1},
         {"unknown_option", {"IMG", "--onse", "1000"}, "", USAGE, 1},
+        {"options_anywhere_and_joined",
+         {"IMG", "1000:n", "-r5", "--count=1", "--", "1001:n"},
+         "1000/   201040000003                         0.0/s\n"
+         "1001/   442131446236                         0.0/s\n"},
+        {"item_in_caret_form", {"IMG", "--once", "\033[A"}, "", "ERROR: ^[[A: no location\n", 1},
         {"help", {"--help"}, USAGE, "", 0},
         {"missing_table",
          {"IMG", "-y", "nosuch.txt", "1000"},
@@ -372,7 +377,6 @@ TEST_F(watchdir, one_hold_a_reading)
 }
 
 // ---- The live view, seen through libvterm.
-
 
 // One line of the view as it should show: the cursor mark, the text, the rate and the mode.
 static std::string row(bool cursor, const std::string &t, const char *rate, const char *mode,
