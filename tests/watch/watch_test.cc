@@ -241,7 +241,8 @@ TEST_F(watchdir, missing_image_not_made)
 constexpr uint32_t STEPPED = 02000, ONCE = 02001, STILL = 01000;
 
 // In a child: step the word at STEPPED hz times a second for secs seconds, straight into the
-// mapped image as a running program's stores would land, and change ONCE at once after 1 s.
+// mapped image as a running program's stores would land, and change ONCE once, after 1.5 s
+// (the watch is reading by then, however slow its start).
 static pid_t writer(const std::string &img, int hz, double secs)
 {
 	pid_t pid = fork();
@@ -259,7 +260,7 @@ static pid_t writer(const std::string &img, int hz, double secs)
 		struct timespec t = {t0.tv_sec + time_t(ns / 1000000000), long(ns % 1000000000)};
 		clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
 		m[STEPPED] = uint64_t(i);
-		if (i == hz)
+		if (i == 3 * hz / 2)
 			m[ONCE] = 0777;
 	}
 	_exit(0);
@@ -298,8 +299,9 @@ static std::vector<reading> readings(const std::string &out, std::string *bad)
 
 TEST_F(watchdir, rate_within_a_tenth_and_one_change_once)
 {
-	constexpr int HZ = 8, READS = 20, N = 140; // 7 s of readings; the writer goes on past them
-	pid_t w = writer(img, HZ, 8);
+	constexpr int HZ = 8, READS = 20,
+	              N = 150; // 7.5 s of readings; the writer goes on past them
+	pid_t w = writer(img, HZ, 8.5);
 	ptyopts o;
 	o.argv = {CON6_WATCHER, img,
 	          "-r",         std::to_string(READS),
