@@ -366,6 +366,8 @@ TEST_F(watchdir, one_hold_a_reading)
 	o.argv = {strace, "-qq", "-e",  "trace=flock", "-o", at("trace"), CON6_WATCHER,
 	          img,    "-r",  "100", "--count",     "7",  "0-776",     "1000001"};
 	o.in = stdin_kind::null;
+	o.env = {"ASAN_OPTIONS=detect_leaks=0"}; // the sanitized build's leak check cannot run
+	                                         // traced
 	ptyresult r = ptyrun(o, {});
 	ASSERT_EQ(status(r.status), "exited with 0") << r.err;
 	std::string t = file(at("trace"));
