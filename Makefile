@@ -6,7 +6,8 @@ HOSTPKGS := cmake g++ make libgtest-dev
 # con6-panel draws with ncurses; its tests render the screen with libvterm.
 HOSTPKGS += libncurses-dev libvterm-dev
 ARM := build-arm
-ARMPKGS := g++-arm-linux-gnueabihf qemu-user googletest
+# The board's binaries run under the statically linked emulator, sealed in a root of their own.
+ARMPKGS := g++-arm-linux-gnueabihf qemu-user-static googletest
 ASAN := build-asan
 FUZZ := build-fuzz
 FUZZPKGS := clang libclang-rt-14-dev
