@@ -19,7 +19,7 @@ PEERPKGS := simh
 
 LINTPKGS := lintian
 
-.PHONY: all run check test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test fresh deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -127,6 +127,14 @@ test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdep
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
+# fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended
+# packages, no /dev/mem), under $(BUILD)/fresh; as root.
+FRESHPKGS := debootstrap git
+fresh: deps
+	@tools/deps $(FRESHPKGS)
+	@tools/fresh $(BUILD)/fresh $(JOBS)
 
 clean:
 	rm -rf $(BUILD) build-arm build-asan build-fuzz
