@@ -113,17 +113,111 @@ static void emit(const char *file)
 	hush(false);
 }
 
-// A dump into the machine's own file would replace core with the dump: the image (by device and
-// inode, through any name or link), or "/dev/mem" on the board.
+// The path the kernel would reach for file, into out (n bytes): absolute, with ".", ".." and
+// every symbolic link that exists resolved, and whatever does not exist kept as spelled. False,
+// with errno set, when that cannot be worked out.
+static bool canon(const char *file, char *out, size_t n)
+{
+	char rest[2 * PATH_MAX], link[PATH_MAX];
+	size_t k = 0; // out[0..k) is resolved; 0 stands for "/"
+	int links = 0;
+	if (snprintf(rest, sizeof rest, "%s", file) >= int(sizeof rest))
+		return errno = ENAMETOOLONG, false;
+	if (*file != '/') {
+		if (!getcwd(out, n))
+			return false;
+		k = strlen(out) == 1 ? 0 : strlen(out);
+	}
+	for (char *p = rest; *p;) {
+		char *e = strchrnul(p, '/'), *next = *e ? e + 1 : e;
+		size_t len = size_t(e - p);
+		if (len == 0 || (len == 1 && *p == '.')) {
+			p = next;
+			continue;
+		}
+		if (len == 2 && p[0] == '.' && p[1] == '.') {
+			while (k > 0 && out[--k] != '/')
+				;
+			p = next;
+			continue;
+		}
+		if (k + 1 + len >= n)
+			return errno = ENAMETOOLONG, false;
+		out[k] = '/';
+		memcpy(out + k + 1, p, len);
+		out[k + 1 + len] = 0;
+		struct stat st;
+		if (lstat(out, &st) == 0 && S_ISLNK(st.st_mode)) {
+			ssize_t l = readlink(out, link, sizeof link - 1);
+			if (++links > 40)
+				return errno = ELOOP, false;
+			if (l < 0)
+				return false;
+			link[l] = 0;
+			char tail[sizeof rest]; // the link's target, then what followed it
+			if (snprintf(tail, sizeof tail, "%s/%s", link, next) >= int(sizeof tail))
+				return errno = ENAMETOOLONG, false;
+			memcpy(rest, tail, sizeof rest);
+			if (*link == '/')
+				k = 0;
+			p = rest;
+			continue;
+		}
+		k += 1 + len;
+		p = next;
+	}
+	if (k == 0)
+		out[k++] = '/';
+	out[k] = 0;
+	return true;
+}
+
+// A dump into the machine's own file would replace core with the dump: the image, or "/dev/mem"
+// on the board, through any name or link. FILE is refused as that file, with this line.
+[[noreturn]] static void itself(const char *file)
+{
+	die(file, *lead6 ? "the machine's image itself: name another file for the dump"
+	                 : "the machine's memory itself: name another file for the dump");
+}
+
+// Whether two files are one: one inode, or one character device.
+static bool same(const struct stat *a, const struct stat *b)
+{
+	return (a->st_dev == b->st_dev && a->st_ino == b->st_ino) ||
+	       (S_ISCHR(a->st_mode) && S_ISCHR(b->st_mode) && a->st_rdev == b->st_rdev);
+}
+
+// Before the machine is opened. On the board any spelling of "/dev/mem" is refused by its name
+// alone, even where stat cannot reach the file (an emulator that sends stat to another root), and
+// a name that cannot be resolved is refused; then FILE and mach by their inodes.
 static void notmachine(const char *file, const char *mach)
 {
-	struct stat f, m;
-	if (stat(file, &f) < 0 || stat(mach, &m) < 0)
+	char f[PATH_MAX], m[PATH_MAX];
+	if (!*lead6) {
+		if (!canon(file, f, sizeof f))
+			die(file, strerror(errno));
+		if (!strcmp(f, mach) || (canon(mach, m, sizeof m) && !strcmp(f, m)))
+			itself(file);
+	}
+	struct stat fs, ms;
+	if (stat(file, &fs) == 0 && stat(mach, &ms) == 0 && same(&fs, &ms))
+		itself(file);
+}
+
+// Once the machine is open: FILE against the file it holds, by its fstat, whatever the names
+// say. A FILE that exists but cannot be looked at is refused, since nothing tells it apart.
+static void notheld(const char *file)
+{
+	struct stat fs, ms;
+	if (!stat6(&ms))
 		return;
-	if ((f.st_dev == m.st_dev && f.st_ino == m.st_ino) ||
-	    (S_ISCHR(f.st_mode) && S_ISCHR(m.st_mode) && f.st_rdev == m.st_rdev))
-		die(file, *lead6 ? "the machine's image itself: name another file for the dump"
-		                 : "the machine's memory itself: name another file for the dump");
+	if (stat(file, &fs) < 0) {
+		if (errno == ENOENT)
+			return; // a new file
+		die(file, strerror(errno));
+	}
+	if (same(&fs, &ms))
+		itself(file);
 }
 
 int main(int argc, char *argv[])
@@ -205,7 +299,9 @@ int main(int argc, char *argv[])
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
 	init6(image, false); // a dump of a new image would be nothing but a mistyped name
-	hold6();             // the whole range is one conversation with the memory interface
+	if (!out)
+		notheld(file);
+	hold6(); // the whole range is one conversation with the memory interface
 	get6(from, to, m);
 	release6();
 	deinit6();

@@ -1,5 +1,6 @@
 // The board's con6 under qemu-arm sealed in a root of the test's own, its "/dev/mem" a file,
 // directory or FIFO that the test made.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +49,36 @@ static std::vector<std::string> a9(const std::string &root, const std::string &w
 		v.push_back("--map-root-user");
 	v.insert(v.end(), {"--root=" + root, "--wd=" + wd, "/qemu-arm", "-cpu", "cortex-a9"});
 	return v;
+}
+
+// The names in directory d, sorted, each followed by a blank ("" if it cannot be read).
+static std::string ls(const std::string &d)
+{
+	std::vector<std::string> v;
+	if (DIR *p = opendir(d.c_str())) {
+		while (struct dirent *e = readdir(p))
+			if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+				v.push_back(e->d_name);
+		closedir(p);
+	}
+	std::sort(v.begin(), v.end());
+	std::string s;
+	for (auto &e : v)
+		s += e + " ";
+	return s;
+}
+
+// The bytes of file f, or "" if it cannot be read.
+static std::string slurp(const std::string &f)
+{
+	std::string s;
+	if (FILE *p = fopen(f.c_str(), "rb")) {
+		char b[4096];
+		for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;)
+			s.append(b, n);
+		fclose(p);
+	}
+	return s;
 }
 
 // Copies file from to to, with mode; false if it cannot.
@@ -240,10 +272,26 @@ class board : public ::testing::Test
 		return emulate(root, "con6", {keys}, stdin_kind::term, opts, args);
 	}
 
-	// Whether a board program may start: ROOT/dev/mem is there and is what the emulator opens.
+	// Whether the emulator's "/" and "/dev" are ROOT's.
+	bool sealed()
+	{
+		for (const char *d : {"/", "/dev"})
+			if (!sameinode(probe(root, d), root + d)) {
+				ADD_FAILURE()
+				        << "refusing to start a board program: the emulator's " << d
+				        << " is not " << root << d;
+				return false;
+			}
+		return true;
+	}
+
+	// Whether a board program may start: it is sealed in ROOT, and ROOT/dev/mem is there and is
+	// what the emulator opens.
 	bool safe()
 	{
 		std::string why, seen;
+		if (!sealed())
+			return false;
 		if (!memthere(root, &why)) {
 			ADD_FAILURE() << "refusing to start a board program: " << why;
 			return false;
@@ -618,19 +666,96 @@ TEST_F(board, DumpReadsTheRegisters)
 	EXPECT_EQ(get(MEMIF + 4), 0xFFFC0000u | 01000) << "a dump wrote a half";
 }
 
-// A dump into "/dev/mem" itself is refused before the device is opened: the memory is unchanged.
+// A dump into "/dev/mem" is refused by any spelling or link, and where ROOT has none at all (so
+// that stat cannot reach it), before the device is opened; a second name of the file, by its
+// inode. The memory is unchanged and nothing is left beside it.
 TEST_F(board, DumpNeverIntoDevMem)
+{
+	struct row {
+		const char *name;
+		const char *file; // FILE, as the dumper is told it
+		const char *wd;   // its working directory
+		bool mem;         // ROOT/dev/mem is there
+		const char *link; // ROOT/lnk a symbolic link to this; "=": ROOT/lnk.txt a hard link
+	};
+	const row rows[] = {
+	        {"the name itself", "/dev/mem", "/", true, nullptr},
+	        {"doubled slashes and a dot", "//dev/./mem", "/", true, nullptr},
+	        {"down, up and down again", "/dev/../dev/mem", "/", true, nullptr},
+	        {"relative, from /dev", "mem", "/dev", true, nullptr},
+	        {"relative, up and down from /dev", "../dev/mem", "/dev", true, nullptr},
+	        {"a symbolic link", "/lnk", "/", true, "/dev/mem"},
+	        {"a relative link to a dotted name", "/lnk", "/", true, "dev/./mem"},
+	        {"a second name for the file", "/lnk.txt", "/", true, "="},
+	        {"no /dev/mem at all", "/dev/mem", "/", false, nullptr},
+	        {"a link to a /dev/mem that is not there", "/lnk", "/", false, "/dev/mem"},
+	        {"relative, from /dev, with none there", "./mem", "/dev", false, nullptr},
+	};
+	for (const row &c : rows) {
+		SCOPED_TRACE(c.name);
+		if (c.mem) {
+			makefile();
+			put(MEMIF + 4, 01000);
+		}
+		std::string lnk = root + (c.link && !strcmp(c.link, "=") ? "/lnk.txt" : "/lnk");
+		if (c.link) {
+			ASSERT_EQ(strcmp(c.link, "=") ? symlink(c.link, lnk.c_str())
+			                              : link(mem.c_str(), lnk.c_str()),
+			          0)
+			        << strerror(errno);
+		}
+		std::string before = inode(mem);
+		std::vector<std::string> args = {"-f", "text", "1000", "1000", c.file};
+		ptyresult r = c.mem      ? tool("con6-dump", args, c.wd)
+		              : sealed() ? emulate(root, "con6-dump", {}, stdin_kind::null, {},
+		                                   args, c.wd)
+		                         : ptyresult{};
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, std::string("ERROR: ") + c.file +
+		                         ": the machine's memory itself: name another file for the "
+		                         "dump\n");
+		EXPECT_EQ(status(r.status), "exited with 1") << r.why;
+		EXPECT_EQ(inode(mem), before);
+		if (c.mem) {
+			EXPECT_EQ(get(MEMIF + 4), 01000u);
+			EXPECT_EQ(get(MEMIF), 0u) << "the address register was written";
+		}
+		EXPECT_EQ(ls(root + "/dev"), c.mem ? "mem " : "") << "left beside it";
+		unlink(lnk.c_str());
+		rmmem();
+	}
+}
+
+// Sealed in: a dump told to write into /dev or /tmp writes ROOT's, and the host's /dev and /tmp
+// gain nothing.
+TEST_F(board, DumpStaysInItsRoot)
 {
 	makefile();
 	put(MEMIF + 4, 01000);
-	std::string before = inode(mem) + " " + std::to_string(get(MEMIF + 4));
-	ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", "/dev/mem"});
-	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err,
-	          "ERROR: /dev/mem: the machine's memory itself: name another file for the dump\n");
-	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(inode(mem) + " " + std::to_string(get(MEMIF + 4)), before);
-	EXPECT_EQ(get(MEMIF), 0u) << "the address register was written";
+	for (const char *file : {"/dev/x", "/tmp/x"}) {
+		SCOPED_TRACE(file);
+		std::string dir = std::string(file, strrchr(file, '/') - file);
+		ASSERT_NE(access(file, F_OK), 0) << "the host has " << file << ": cannot tell";
+		std::string host = ls(dir);
+		ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", file});
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.out,
+		          std::string(file) + ": octal text, 1 word in 1 block, 1000-1000\n");
+		EXPECT_EQ(status(r.status), "exited with 0") << r.why;
+		EXPECT_EQ(slurp(root + file), "1000/ 000000001000\n");
+		EXPECT_EQ(ls(root + dir), dir == "/dev" ? "mem x " : "x ");
+		EXPECT_NE(access(file, F_OK), 0) << "the dump reached the host's " << file;
+		// Other programs may come and go in the host's directories meanwhile: only a dump's
+		// files count.
+		std::string now = ls(dir);
+		for (size_t i = 0, j; (j = now.find(' ', i)) != std::string::npos; i = j + 1) {
+			std::string e = now.substr(i, j - i);
+			if (e == "x" || e.rfind(".con6-dump.", 0) == 0) {
+				EXPECT_NE((" " + host).find(" " + e + " "), std::string::npos)
+				        << "the host's " << dir << " gained " << e;
+			}
+		}
+	}
 }
 
 // -n decodes and lists without the machine: a "/dev/mem" that cannot be opened does not matter.
