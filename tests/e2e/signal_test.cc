@@ -195,6 +195,7 @@ TEST_F(sig, stop_and_continue)
 		restored(r);
 		EXPECT_EQ(status(r.status), "exited with 0");
 		EXPECT_EQ(word(0100), 5u);
+		TearDown(); // a fresh directory and image for the next case, none left behind
 		SetUp();
 	}
 }
@@ -321,6 +322,7 @@ TEST_F(sig, image_cut_short)
 		EXPECT_EQ(r.err, "ERROR: " + img +
 		                         ": bus error on the image: another program cut the file "
 		                         "short, or its filesystem failed\n");
+		TearDown(); // a fresh directory and image for the next case, none left behind
 		SetUp();
 	}
 }
