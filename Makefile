@@ -16,6 +16,8 @@ FUZZTIME := 600
 BENCHPKGS := strace
 # Debian's pdp10, which must load what con6-dump writes.
 PEERPKGS := simh
+# The signal tests watch con6-sim's system calls with strace.
+PEERPKGS += strace
 
 LINTPKGS := lintian
 

@@ -108,8 +108,10 @@ TEST_F(sig, handlers_before_raw_mode)
 		GTEST_SKIP() << "no strace";
 	std::string log = dir + "/trace";
 	ptyopts o;
-	o.argv = {"/usr/bin/strace",          "-qq",    "-o", log, "-e",
-	          "trace=rt_sigaction,ioctl", CON6_SIM, img};
+	// LeakSanitizer cannot run under ptrace: the sanitized build's leak check is left out here.
+	o.argv = {
+	        "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-qq", "-o", log,
+	        "-e",           "trace=rt_sigaction,ioctl",    CON6_SIM,          img};
 	ptyresult r = ptyrun(o, {"\032"});
 	EXPECT_EQ(status(r.status), "exited with 0");
 	std::ifstream f(log);
