@@ -891,4 +891,3 @@ TEST_F(board, WatchLive)
 	EXPECT_NE(std::find(named.begin(), named.end(), "/lib/terminfo/x/xterm"), named.end())
 	        << "the terminal's description was not ROOT's";
 }
-}
