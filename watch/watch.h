@@ -20,15 +20,15 @@ enum { M_INST, M_NUM, M_HALF, M_ASCII, M_SIXBIT, M_N };
 constexpr char MODES[] = "inhas";
 
 struct wline {
-	uint32_t a;             // the location: core 0-777777, or a register
-	int mode;               // M_INST...
-	word w;                 // the word as last read
-	bool seen;              // read at least once
-	double lit;             // when it last changed, on the clock; below 0 never
-	bool changed;           // the last read found it changed
-	uint8_t bits[RING / 8]; // which of the window's reads found it changed
-	uint32_t n;             // reads in its window
-	uint32_t k;             // changes among them
+	uint32_t a;                   // the location: core 0-777777, or a register
+	int mode;                     // M_INST...
+	word w;                       // the word as last read
+	bool seen;                    // read at least once
+	double lit;                   // when it last changed, on the clock; below 0 never
+	bool changed;                 // the last read found it changed
+	uint8_t bits[(RING + 7) / 8]; // which of the window's reads found it changed
+	uint32_t n;                   // reads in its window
+	uint32_t k;                   // changes among them
 };
 
 struct watch {
