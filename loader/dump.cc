@@ -12,6 +12,7 @@
 
 #include "args/octal.h"
 #include "args/symfile.h"
+#include "disk/temp.h"
 #include "loader/xfer.h"
 #include "term/term.h"
 
@@ -41,16 +42,6 @@ static int put(int fd)
 		n += size_t(k);
 	}
 	return 0;
-}
-
-// Signals that come from outside wait while the new file is made: it is whole in its place, or
-// gone, before one can end the process. Faults cannot wait.
-static void hush(bool on)
-{
-	static sigset_t was; // the mask before
-	sigset_t m;
-	outside(&m);
-	sigprocmask(on ? SIG_BLOCK : SIG_SETMASK, on ? &m : &was, on ? &was : nullptr);
 }
 
 // ob to the file. A regular file (or a new one) is made whole beside it, synced, and renamed over
@@ -85,8 +76,10 @@ static void emit(const char *file)
 		die(file, strerror(errno)); // a file its owner keeps from being written stays so
 	const char *slash = strrchr(to, '/');
 	snprintf(tmp, sizeof tmp, "%.*s.con6-dump.XXXXXX", slash ? int(slash - to + 1) : 0, to);
+	// Signals that come from outside wait while the new file is made: it is whole in its
+	// place, or gone, before one can end the process. Faults cannot wait.
 	hush(true);
-	int fd = mkostemp(tmp, O_CLOEXEC);
+	int fd = mktmp(tmp); // locked until it is renamed into place: no later dump removes it
 	if (fd < 0)
 		die(file, strerror(errno));
 	mode_t mask = umask(0);
@@ -96,9 +89,9 @@ static void emit(const char *file)
 	err = fchmod(fd, there ? st.st_mode & 07777 : 0666 & ~mask) < 0 ? errno : put(fd);
 	if (!err && fsync(fd) < 0)
 		err = errno;
-	if (close(fd) < 0 && !err)
-		err = errno;
 	if (!err && rename(tmp, to) < 0)
+		err = errno;
+	if (close(fd) < 0 && !err) // the lock let go once the temp's name is gone
 		err = errno;
 	if (err) {
 		unlink(tmp);
@@ -205,7 +198,7 @@ int main(int argc, char *argv[])
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
 	init6(image, false); // a dump of a new image would be nothing but a mistyped name
-	hold6();             // the whole range is one conversation with the memory interface
+	take6();             // the whole range is one conversation with the memory interface
 	get6(from, to, m);
 	release6();
 	deinit6();

@@ -9,6 +9,7 @@
 #include "args/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
+#include "term/term.h"
 
 // The file, one byte more to see that it is too long, and what it holds.
 alignas(HUGEPG) static unsigned char fin[MAXFILE + 1];
@@ -126,12 +127,18 @@ int main(int argc, char *argv[])
 	init6(image, !check); // nothing to compare with in an image that is not there
 	diff d[NSHOW];
 	uint32_t k = 0;
-	hold6(); // the whole transfer is one conversation with the memory interface
-	if (!check)
+	take6(); // the whole transfer is one conversation with the memory interface
+	// A signal from outside waits from the first deposit to the end of the read-back, then
+	// acts: core holds the whole program or none of it.
+	if (!check) {
+		hush(true);
 		put6(&pg);
+	}
 	if (check || verify)
 		k = cmp6(&pg, d);
 	release6();
+	if (!check)
+		hush(false);
 	deinit6();
 	if (check) {
 		printf("%s: %s\n", s, k ? "differs from core" : "core holds the same");
