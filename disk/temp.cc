@@ -97,8 +97,9 @@ int mktmp(char *tmpl)
 		struct stat a, b;
 		while (flock(fd, LOCK_EX) < 0 && errno == EINTR)
 			;
-		if (fstat(fd, &a) == 0 && lstat(tmpl, &b) == 0 && same(a, b))
-			return fd;
+		int r = lstat(tmpl, &b);
+		if (fstat(fd, &a) < 0 || (r < 0 && errno != ENOENT) || (r == 0 && same(a, b)))
+			return fd; // its own, or nothing to tell otherwise by
 		close(fd);
 	}
 }

@@ -91,12 +91,12 @@ static void emit(const char *file)
 		err = errno;
 	if (!err && rename(tmp, to) < 0)
 		err = errno;
-	if (close(fd) < 0 && !err) // the lock let go once the temp's name is gone
-		err = errno;
-	if (err) {
+	if (err)
 		unlink(tmp);
+	if (close(fd) < 0 && !err) // the lock let go only once the temp's name is gone
+		err = errno;
+	if (err)
 		die(file, strerror(err));
-	}
 	// The new name outlasts a crash once its directory is on the disk too.
 	tmp[slash ? slash - to + 1 : 0] = 0;
 	if ((fd = open(*tmp ? tmp : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0) {
