@@ -62,8 +62,5 @@ int main(int argc, char *argv[])
 	killc = tiosaved.c_cc[VKILL];
 	while (cmd(tyi()))
 		;
-	reset();
-	putchar('\n');
-	deinit6();
-	return 0;
+	leave();
 }

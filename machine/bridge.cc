@@ -3,6 +3,7 @@
 #include "machine/machine.h"
 
 #include <signal.h>
+#include <time.h>
 
 // hold6 calls not yet released: locked at the first, unlocked at the last. A SIGBUS handler
 // reads it.
@@ -13,6 +14,18 @@ void hold6()
 	held = held + 1;
 	if (held == 1)
 		lock6();
+}
+
+bool tryhold6(int ms)
+{
+	struct timespec pause = {0, 5000000}; // between attempts: 5 ms
+	for (int t = 0; !held && !trylock6(); t += 5) {
+		if (t >= ms)
+			return false;
+		nanosleep(&pause, nullptr);
+	}
+	held = held + 1;
+	return true;
 }
 
 void release6()

@@ -34,8 +34,11 @@ void deinit6(); // release it or exit(1)
 bool stat6(struct stat *st);
 uint32_t ld6(uint32_t off);         // one 32-bit load of the register at byte offset off
 void st6(uint32_t off, uint32_t v); // one 32-bit store to it
-void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)
-void unlock6(); // let the other con6 programs have it
+void lock6();    // wait until this process alone holds the memory interface (flock, exclusive)
+bool trylock6(); // take it if no other program holds it: one attempt, no wait
+void unlock6();  // let the other con6 programs have it
+// What a program waiting for the machine says: its file, and that another program holds it.
+const char *held6();
 // A register access that faulted: writes the machine's "ERROR: " line for it to standard error
 // and ends the process with status 1. Async-signal-safe, for a SIGBUS handler.
 [[noreturn]] void buserr6();
@@ -50,6 +53,9 @@ void deposit(uint32_t a, word w);
 
 // Hold the machine's lock across many examines and deposits (a whole load or dump); nests.
 void hold6();
+// hold6 if the lock can be had within ms milliseconds, trying every few; false, nothing held,
+// while another program still holds it then (0: one attempt).
+bool tryhold6(int ms);
 void release6();
 // Whether an examine, a deposit or a held transfer is under way: a bus error then is the
 // machine's, whatever address an imprecise abort reports. Async-signal-safe.

@@ -135,3 +135,11 @@ void outside(sigset_t *s)
 	for (int sig : faults)
 		sigdelset(s, sig);
 }
+
+void hush(bool on)
+{
+	static sigset_t was; // the mask before
+	sigset_t m;
+	outside(&m);
+	sigprocmask(on ? SIG_BLOCK : SIG_SETMASK, on ? &m : &was, on ? &was : nullptr);
+}

@@ -31,3 +31,6 @@ void sigs(sighook h = {nullptr, nullptr, nullptr, true, false});
 // Those of the signals sigs catches that come from outside, not from a fault of the process
 // itself: a program may hold them back where it cannot be cut short.
 void outside(sigset_t *s);
+// Hold those back (on) where a program must not be cut short, and let them act (off): one that
+// came meanwhile acts then. Off restores the mask on found before.
+void hush(bool on);
