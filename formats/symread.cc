@@ -41,6 +41,29 @@ static int entry(symtab *t, const word *w, size_t i)
 	return 0;
 }
 
+// A name entry at w[i] (flag code 0, a name in squoze).
+static bool named(const word *w, size_t i) { return code(w[i]) == 0 && (w[i] & SQ_M) != 0; }
+
+// A table without headers, as the PDP-6 DDT keeps its own: a name entry starts the program
+// whose symbols follow it, and its value means nothing (an older MIDAS writes 1,,0, DDT 0).
+static int symflat(symtab *t, const word *w, size_t n)
+{
+	symclear(t);
+	for (size_t i = 0; i < n; i += 2) {
+		char nm[8];
+		if (code(w[i]) != 0) {
+			if (entry(t, w, i) < 0)
+				return -1;
+		} else if (!unsquoze(w[i], nm)) {
+			return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
+		} else if (!symgroup(t, nm, 1)) {
+			return why(t, "more than %u groups", GRPMAX);
+		}
+	}
+	symsort(t);
+	return 0;
+}
+
 int symits(symtab *t, const word *w, size_t n)
 {
 	symclear(t);
@@ -48,22 +71,12 @@ int symits(symtab *t, const word *w, size_t n)
 		return why(t, "no symbols in the table");
 	if (n % 2)
 		return why(t, "the last entry is cut short (%zo words)", n);
-	bool flat = code(w[0]) != 0;
+	// Headers when the first entry is a name with a negative value, -len,,level; a first
+	// symbol, or a name of value 1,,0 or 0, opens a flat table.
+	if (code(w[0]) != 0 || !(w[1] & SIGN_M))
+		return symflat(t, w, n);
 	for (size_t i = 0; i < n;) {
 		char nm[8];
-		if (flat) {
-			if (code(w[i]) == 0) { // a name entry starts the program after it
-				if (!unsquoze(w[i], nm))
-					return why(t, "entry %zo: %s is not a squoze name", i / 2,
-					           halves(w[i]));
-				if (!symgroup(t, nm, 1))
-					return why(t, "more than %u groups", GRPMAX);
-			} else if (entry(t, w, i) < 0) {
-				return -1;
-			}
-			i += 2;
-			continue;
-		}
 		// A header: the name, then -len,,level with len counting its own 2 words.
 		word h = w[i + 1];
 		size_t len = 01000000 - lh(h);
@@ -93,7 +106,7 @@ int symdec(symtab *t, const word *w, size_t n)
 	size_t from = 0;
 	for (size_t i = 0; i <= n; i += 2) {
 		bool last = i == n;
-		if (!last && ((w[i] & SQ_M) == 0 || code(w[i]) != 0))
+		if (!last && !named(w, i))
 			continue;
 		char nm[8] = "";
 		if (!last && !unsquoze(w[i], nm))
@@ -145,6 +158,10 @@ static int symsav(symtab *t, const program *pr)
 		if (!tin[k])
 			return why(t, "the table %s points to leaves the saved core at %o",
 			           halves(p), a + k);
+	// DEC's order ends with the last program's name; a table that opens with a name instead
+	// and ends with a symbol is in the PDP-6 DDT's order, each name before its symbols.
+	if (c >= 2 && c % 2 == 0 && named(tw, 0) && !named(tw, c - 2))
+		return symflat(t, tw, c);
 	return symdec(t, tw, c);
 }
 
