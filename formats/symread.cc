@@ -10,9 +10,7 @@
 #include "formats/fmt.h"
 #include "pdp6/pdp6.h"
 
-constexpr word SQ_M = 037777777777; // bits 4-35: the name
-constexpr word JBSYM = 0116;        // a SAV file's pointer to its table
-constexpr int CODE_M = 074;         // the flag code's bits, in (word >> 30)
+constexpr word JBSYM = 0116; // a SAV file's pointer to its table
 
 static word tw[BLKMAX];  // a SAV file's table, copied out of its blocks
 static bool tin[BLKMAX]; // which of its words the blocks hold
@@ -28,7 +26,8 @@ static int why(symtab *t, const char *fmt, ...)
 	return -1;
 }
 
-static int code(word w) { return int(w >> 30) & CODE_M; }
+// The flag code, 00-74: bits 35-30 read as a number (the code bits, two zeros below them).
+static int code(word w) { return int(w >> R50_V_CODE & R50_M_CODE) << 2; }
 
 // The entry at w[i], w[i+1] added to t.
 static int entry(symtab *t, const word *w, size_t i)
@@ -42,7 +41,7 @@ static int entry(symtab *t, const word *w, size_t i)
 }
 
 // A name entry at w[i] (flag code 0, a name in squoze).
-static bool named(const word *w, size_t i) { return code(w[i]) == 0 && (w[i] & SQ_M) != 0; }
+static bool named(const word *w, size_t i) { return code(w[i]) == 0 && (w[i] & R50_M_NAME) != 0; }
 
 // A table without headers, as the PDP-6 DDT keeps its own: a name entry starts the program
 // whose symbols follow it, and its value means nothing (an older MIDAS writes 1,,0, DDT 0).
@@ -113,11 +112,11 @@ int symdec(symtab *t, const word *w, size_t n)
 			return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
 		bool any = false;
 		for (size_t k = from; k < i && !any; k += 2)
-			any = (w[k] & SQ_M) != 0;
+			any = (w[k] & R50_M_NAME) != 0;
 		if ((!last || any) && !symgroup(t, nm, 0))
 			return why(t, "more than %u groups", GRPMAX);
 		for (size_t k = from; k < i; k += 2)
-			if ((w[k] & SQ_M) != 0 && entry(t, w, k) < 0)
+			if ((w[k] & R50_M_NAME) != 0 && entry(t, w, k) < 0)
 				return -1;
 		from = i + 2;
 	}
@@ -207,17 +206,13 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
 			        line);
 		while (s < e && (*s == ' ' || *s == '\t'))
 			s++;
-		word v = 0;
-		int nd = 0;
-		for (; s < e && *s >= '0' && *s <= '7'; s++, nd++)
-			v = v << 3 | word(*s - '0');
-		if (!nd || s != e || nd > 12 || v > WORD_M)
+		word v;
+		const unsigned char *d = s;
+		s = octnum(s, e, &v);
+		if (s == d || s != e || s - d > 12 || v > WORD_M)
 			return why(t, "line %u: the value is not an octal number of 36 bits", line);
 		char b[SYMLEN + 1];
-		size_t m = nl < SYMLEN ? nl : SYMLEN;
-		for (size_t k = 0; k < m; k++)
-			b[k] = char(toupper(nm[k]));
-		b[m] = 0;
+		upname(b, reinterpret_cast<const char *>(nm), nl < SYMLEN ? nl : SYMLEN);
 		if (!symadd(t, b, SY_GBL, v))
 			return why(t, "line %u: more than %u symbols", line, SYMMAX);
 	}
