@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
 	init6(args(argc, argv), true);
 	raw(0);
-	sigs();
+	sigs({nullptr, nullptr, buserr6, true, false, fault6});
 	erasec = tiosaved.c_cc[VERASE];
 	killc = tiosaved.c_cc[VKILL];
 	while (cmd(tyi()))

@@ -49,3 +49,6 @@ void release6();
 // Whether an examine, a deposit or a held transfer is under way: a bus error then is the
 // machine's, whatever address an imprecise abort reports. Async-signal-safe.
 bool busy6();
+// Whether a bus error at a is the machine's: a transfer under way, or a the machine's address;
+// the sighook's ours. Async-signal-safe.
+bool fault6(const void *a);
