@@ -12,8 +12,11 @@
 
 constexpr word JBSYM = 0116; // a SAV file's pointer to its table
 
-static word tw[BLKMAX];  // a SAV file's table, copied out of its blocks
-static bool tin[BLKMAX]; // which of its words the blocks hold
+static word tw[BLKMAX];        // a SAV file's table, copied out of its blocks
+static bool tin[BLKMAX];       // which of its words the blocks hold
+static uint32_t tline[SYMMAX]; // a text table's symbols: the line each is on
+static uint32_t tname[SYMMAX]; // where its name begins in the text
+static uint8_t tlen[SYMMAX];   // the name's length, up to 255
 
 static int why(symtab *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static int why(symtab *t, const char *fmt, ...)
@@ -166,6 +169,32 @@ static int symsav(symtab *t, const program *pr)
 
 static bool sqchar(int c) { return isalnum(c) || c == '.' || c == '$' || c == '%'; }
 
+// A text table that names one symbol twice, or two whose first six characters are one name:
+// typed back, a name would mean another line's value. The first line that repeats an earlier
+// one is told. Run on the sorted table (its names in order, then in table order).
+static int symtwice(symtab *t, const unsigned char *p)
+{
+	uint32_t i = SYMMAX, j = 0; // the entry that repeats (SYMMAX: none), the one it repeats
+	for (uint32_t k = 1, first = t->byname[0]; k < t->nname; k++) {
+		uint32_t x = t->byname[k];
+		if (strcmp(t->e[x].name, t->e[t->byname[k - 1]].name)) {
+			first = x;
+		} else if (i == SYMMAX || tline[x] < tline[i]) {
+			i = x;
+			j = first;
+		}
+	}
+	if (i == SYMMAX)
+		return 0;
+	const char *a = reinterpret_cast<const char *>(p + tname[i]),
+	           *b = reinterpret_cast<const char *>(p + tname[j]);
+	if (tlen[i] == tlen[j] && !strncasecmp(a, b, tlen[i]))
+		return why(t, "line %u: %.*s again (line %u has it)", tline[i], int(tlen[i]), a,
+		           tline[j]);
+	return why(t, "line %u: %.*s is %.*s of line %u: six characters of a name count", tline[i],
+	           int(tlen[i]), a, int(tlen[j]), b, tline[j]);
+}
+
 // Text: NAME VALUE a line, ; comments. -1 with t->why, and *like set when the first line that
 // holds anything looked like NAME VALUE (so the text's own reason is the one to give).
 static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
@@ -215,11 +244,14 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
 		upname(b, reinterpret_cast<const char *>(nm), nl < SYMLEN ? nl : SYMLEN);
 		if (!symadd(t, b, SY_GBL, v))
 			return why(t, "line %u: more than %u symbols", line, SYMMAX);
+		tline[t->n - 1] = line;
+		tname[t->n - 1] = uint32_t(nm - p);
+		tlen[t->n - 1] = uint8_t(nl < 0377 ? nl : 0377);
 	}
 	if (t->n == 0)
 		return why(t, "no symbols in the file");
 	symsort(t);
-	return 0;
+	return symtwice(t, p);
 }
 
 int symread(symtab *t, program *pr, const unsigned char *p, size_t n)

@@ -372,3 +372,33 @@ TEST(symbols, Refusals)
 	EXPECT_EQ(rd("FOO 100\nBAR 1x\n"), -1);
 	EXPECT_NE(strstr(st.why, "line 2:"), nullptr) << st.why;
 }
+
+// A text table that names a symbol twice, or two whose first six characters are one name, is
+// refused at the first line that repeats an earlier one: typed back, a name would mean the
+// other line's value. Names that differ within six characters are two.
+TEST(symbols, TextNamesOnce)
+{
+	struct {
+		const char *text, *why; // why null: read
+	} cases[] = {
+	        {"FOO 1\nBAR 2\nFOO 3\n", "line 3: FOO again (line 1 has it)"},
+	        {"foo 1\n; FOO\nFoo 1\n", "line 3: Foo again (line 1 has it)"},
+	        {"LONGNAME1 1\nX 2\nLONGNAME2 3\n",
+	         "line 3: LONGNAME2 is LONGNAME1 of line 1: six characters of a name count"},
+	        {"LONGNA 1\nLONGNAME 2\n",
+	         "line 2: LONGNAME is LONGNA of line 1: six characters of a name count"},
+	        {"A 1\nB 2\nZ 5\nB 3\nA 4\nZ 6\n", "line 4: B again (line 2 has it)"},
+	        {"ABCDEF1 1\nABCDEG 2\nABCDE 3\nA.B 4\nA$B 5\n", nullptr},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		if (!c.why) {
+			EXPECT_EQ(rd(c.text), 0) << st.why;
+			EXPECT_EQ(st.n, 5u);
+			continue;
+		}
+		EXPECT_EQ(rd(c.text), -1);
+		EXPECT_STREQ(st.why, c.why);
+		EXPECT_EQ(st.n, 0u);
+	}
+}
