@@ -22,8 +22,8 @@ struct sighook {
 	void (*fault)(); // a bus error of the machine's: its message, then the end (no return)
 	bool stops;      // TSTP and CONT are term's; false where curses takes them itself
 	bool all;        // even a signal ignored at start or a runtime's (a sanitizer's) is taken
-	bool (*ours)(
-	        const void *a); // a bus error at a is the machine's (it was at work, or a is its)
+	// Whether a bus error at address a is the machine's (it was at work, or a is its own).
+	bool (*ours)(const void *a);
 };
 
 // Signals: installed once. Each that would end the process puts the terminal back first and
