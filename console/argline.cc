@@ -41,8 +41,8 @@ word parsesym() { return strcmp(bufstart, ".") == 0 ? word(dot) : PBAD; }
 
 word parse()
 {
-	if (nover) {
-		nbuf = nover = 0;
+	if (nover || spoilt) {
+		nbuf = nover = spoilt = 0;
 		typestr("?U? ");
 		return PBAD;
 	}

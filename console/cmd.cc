@@ -17,6 +17,7 @@ char buf[NBUF + 1]; // the line; its last byte stays NUL
 int nbuf;           // characters in the line, 0 to NBUF-1
 char *bufstart;     // where trimbuf found the text to evaluate
 int nover;          // argument keys typed after the line was full: the argument overflowed
+int spoilt; // a key answered " ?? " inside the argument: the command that takes it refuses it
 
 // The key loop.
 unsigned char ch;     // the key being acted on; ins stores it
@@ -93,16 +94,18 @@ int cmd(int c)
 	ch = (unsigned char)c;
 	if (seq && inseq(ch))
 		return 1;
-	if (ch == erasec) {
+	if (erasec && ch == erasec) {
 		typestr("\b \b");
 		if (nover)
 			nover--;
 		else if (--nbuf < 0)
 			nbuf = 0;
+		if (!nbuf && !nover)
+			spoilt = 0; // erased down to nothing: what is typed next is a new argument
 		return 1;
 	}
-	if (ch == killc) {
-		nbuf = nover = 0;
+	if (killc && ch == killc) {
+		nbuf = nover = spoilt = 0;
 		buf[0] = 0;
 		typestr(" XXX ");
 		return 1;
@@ -163,10 +166,15 @@ int cmd(int c)
 		show(5);
 		break;
 	default:
-		if (argkey(ch))
+		if (argkey(ch)) {
 			ins();
-		else
+		} else {
+			// Left out of the argument, the key would leave a word nobody typed
+			// ("@1000(1)" read as 10001): once the argument has begun it is spoilt.
 			typestr(" ?? ");
+			if (nbuf || nover)
+				spoilt = 1;
+		}
 		if (ch == 033)
 			seq = 033;
 	}

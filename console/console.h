@@ -28,8 +28,8 @@ extern word q;        // the word last read by an open
 
 // The key loop.
 extern unsigned char ch;     // the key just read
-extern unsigned char erasec; // the terminal's erase character
-extern unsigned char killc;  // the terminal's kill character
+extern unsigned char erasec; // the terminal's erase character, 0 for none
+extern unsigned char killc;  // the terminal's kill character, 0 for none
 extern int seq;              // where a terminal key sequence stands: 0, ESC, '[' or 'O'
 int cmd(int c);              // act on one key; 0 once the console is to stop
 
@@ -43,7 +43,8 @@ void typenum(word v);
 extern char buf[NBUF + 1]; // the keys, NUL-terminated
 extern int nbuf;           // how many
 extern char *bufstart;     // the text trimbuf found, within buf
-extern int nover; // keys past the line's room since it was last emptied; parse refuses them
+extern int nover;  // keys past the line's room since it was last emptied; parse refuses them
+extern int spoilt; // a key answered " ?? " since the argument began; parse refuses it
 void ins();
 void trimbuf();
 word parsenum();

@@ -1,8 +1,33 @@
-// The formats' names, the blocks over the words of a range, and the encoders chosen.
+// The room of a program's tables, the formats' names, the blocks over the words of a range, and
+// the encoders chosen.
 #include <cstring>
 
 #include "formats/fmt.h"
 #include "formats/names.h"
+#include "formats/room.h"
+
+int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
+{
+	if (nblk <= p->maxblk && nw <= p->maxw && nsyw <= p->maxsyw)
+		return 0;
+	size_t was = p->maxblk * sizeof(block) + (size_t(p->maxw) + p->maxsyw) * sizeof(word);
+	unroom(p->w, was);
+	p->maxblk = p->maxw = p->maxsyw = 0;
+	p->blk = nullptr;
+	p->w = p->syw = nullptr;
+	// One mapping: the words first, 8-byte aligned, then the blocks.
+	size_t n = (size_t(nw) + nsyw) * sizeof(word) + nblk * sizeof(block);
+	char *m = (char *)room(n);
+	if (!m)
+		return -1;
+	p->w = (word *)m;
+	p->syw = p->w + nw;
+	p->blk = (block *)(p->syw + nsyw);
+	p->maxblk = nblk;
+	p->maxw = nw;
+	p->maxsyw = nsyw;
+	return 0;
+}
 
 const char *fmtname(const program *p)
 {
@@ -15,8 +40,10 @@ const char *fmtname(const program *p)
 	return "?";
 }
 
-void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
+int runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 {
+	if (m != p->w && progroom(p, to - from + 1, to - from + 1, 0) < 0)
+		return -1;
 	p->nblk = 0;
 	p->nw = 0;
 	p->nsyw = 0;
@@ -34,6 +61,7 @@ void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 		p->nw += e - k;
 		k = e;
 	}
+	return 0;
 }
 
 int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t max, size_t *n,

@@ -35,6 +35,9 @@ int addblk(program *p, uint32_t a, uint32_t n, size_t at)
 		return fail(p, int64_t(at), "more than %u blocks", MAXBLK);
 	if (n > MAXW - p->nw)
 		return fail(p, int64_t(at), "more than %o words", MAXW);
+	// The room is what the file's bytes can carry: a block past it the file cuts short.
+	if (p->nblk == p->maxblk || n > p->maxw - p->nw)
+		return pastend(p, at, a, n);
 	p->blk[p->nblk++] = {a, n, p->nw};
 	return 0;
 }

@@ -83,6 +83,7 @@ static unsigned stores;            // stores of data to the machine's registers
 static unsigned char out[1 << 16]; // what the console typed for one key
 static int mseq;                   // the model's key sequence: 0, 033 after ESC, '[' or 'O'
 static long mlen;                  // the model's argument: keys typed since a command took it
+static bool mspoilt;               // the model's mark: a key answered " ?? " inside the argument
 
 // Every store the bridge makes to a register passes here on its way to the simulation (this
 // build's image back end calls it).
@@ -176,13 +177,13 @@ static bool checkout(const unsigned char *s, size_t n, int c, long k)
 {
 	const char *lead = "";
 	char echo[2] = {char(c), 0};
-	if (c == erasec) {
+	if (erasec && c == erasec) {
 		if (n != 3 || memcmp(s, "\b \b", 3) != 0)
 			fail("erase typed other than backspace, blank, backspace", k, c);
 		return false;
 	}
 	bool closes = false;
-	if (c != killc) {
+	if (!killc || c != killc) {
 		closes = strchr("/[]!\\\t\n\r^", c) && c;
 		if (c == '\t')
 			lead = "\t\r\n\r";
@@ -324,6 +325,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	nover = 0;
 	mseq = 0;
 	mlen = 0;
+	mspoilt = false;
+	spoilt = 0;
 	feed(d, n < (1 << 20) ? n : (1 << 20));
 	drain();
 
@@ -344,7 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 				fail("a byte of a key sequence acted", k, c);
 			continue;
 		}
-		bool plain = c != erasec && c != killc;
+		bool erase = erasec && c == erasec, kill = killc && c == killc,
+		     plain = !erase && !kill;
 		if (c == 033 && plain) {
 			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
 				fail("ESC was not answered \" ?? \"", k, c);
@@ -354,30 +358,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 		if (nbuf < 0 || nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
 		// The model's argument: every key counts, and one of 200 keys or more is refused
-		// whole by the command that takes it.
+		// whole by the command that takes it; so is one a key answered " ?? " spoilt, until
+		// the line is emptied.
 		bool shows = strchr("=_\"'&", c) && c && plain;
 		bool takes = (strchr("/[]!\\\t\n\r^", c) && c && plain) || shows;
-		if (c == erasec)
+		if (erase) {
 			mlen = mlen ? mlen - 1 : 0;
-		else if (c == killc)
+			mspoilt = mspoilt && mlen;
+		} else if (kill) {
 			mlen = 0;
-		else if (c == ' ' || c == '%' || c == '.' || (c < 0200 && isalnum(c)) ||
-		         (syms && (c == '$' || c == '+' || c == '-' || c == ',')))
+			mspoilt = false;
+		} else if (c == ' ' || c == '%' || c == '.' || (c < 0200 && isalnum(c)) ||
+		           (syms && (c == '$' || c == '+' || c == '-' || c == ','))) {
 			mlen++;
-		else if (takes) {
-			if (mlen >= NBUF) {
+		} else if (takes) {
+			if (mlen >= NBUF || mspoilt) {
 				bool said = shows ? typed == 8 && memcmp(out + 1, "?U?    ", 7) == 0
 				                  : refused;
 				if (!said || nbuf)
-					fail("an argument of 200 keys or more was not refused", k,
-					     c);
+					fail(mspoilt ? "a spoilt argument was not refused"
+					             : "an argument of 200 keys or more was not "
+					               "refused",
+					     k, c);
 				refused = true;
 			}
 			mlen = nbuf;
+			mspoilt = false;
+		} else if (c >= 0 && c != CTRL_Z) {
+			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
+				fail("a key that is no command was not answered \" ?? \"", k, c);
+			mspoilt = mspoilt || mlen;
 		}
 		if (nbuf != (mlen < NBUF - 1 ? mlen : NBUF - 1))
 			fail("the argument line lost or kept a key", k, c);
-		bool stop = c < 0 || (c == CTRL_Z && c != erasec && c != killc);
+		bool stop = c < 0 || (c == CTRL_Z && plain);
 		if (!more != stop)
 			fail(stop ? "the console went on past its end"
 			          : "the console stopped early",
@@ -390,7 +404,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			             : "a typeout changed the machine or the examination",
 			     k, c);
 		bool closes = c == '\r' || c == '\n' || c == '^' || c == '\t';
-		long allow = was && closes && c != erasec && c != killc ? slot(at) : NONE;
+		long allow = was && closes && plain ? slot(at) : NONE;
 		if (stores)
 			compare(allow, k, c);
 		if (!more)

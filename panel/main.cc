@@ -6,6 +6,7 @@
 
 #include "args/octal.h"
 #include "machine/image.h"
+#include "names/names.h"
 #include "panel/panel.h"
 
 constexpr char USAGE[] = "usage: con6-panel IMAGE [--switches N] [--show]\n";
@@ -50,8 +51,9 @@ int main(int argc, char *argv[])
 		usage();
 	uint32_t v = 0;
 	if (set && !octal(set, REG_MAX, &v)) {
-		fprintf(stderr, "ERROR: --switches %s: not an octal number up to %o\n", set,
-		        REG_MAX);
+		fputs("ERROR: --switches ", stderr);
+		fcaret(set, stderr);
+		fprintf(stderr, ": not an octal number up to %o\n", REG_MAX);
 		exit(1);
 	}
 	attach(path, set || !show); // --show alone only reads

@@ -110,11 +110,12 @@ struct session {
 
 static void PrintTo(const session &s, std::ostream *o) { *o << s.name; }
 
-// Every code the key table does not name is answered " ?? " and changes nothing.
+// Every code the key table does not name is answered " ?? " and, with no argument begun,
+// changes nothing.
 static session nonkeys()
 {
 	std::string cmds = "\t\n\r^/[]!\\=_\"'&"s;
-	std::string keys = "5", out = "5";
+	std::string keys, out;
 	for (int c = 0; c < 256; c++) {
 		bool arg = c == ' ' || c == '%' || c == '.' || isdigit(c) || isalpha(c);
 		if (arg || c == 032 || c == DEL || c == NAK ||
@@ -124,8 +125,8 @@ static session nonkeys()
 		out += " ?? ";
 	}
 	return {.name = "other_keys_answered",
-	        .keys = keys + "[",
-	        .out = out + "[   201000000005   "};
+	        .keys = keys + "5[",
+	        .out = out + "5[   201000000005   "};
 }
 
 // Worked results for the typeout commands, each typed on an argument: (argument+key, typed).
@@ -302,29 +303,44 @@ static std::vector<session> sessions()
 	         .hup = true},
 	        nonkeys(),
 	        // Arrow and function keys: the ESC is answered, the rest of the sequence does
-	        // nothing; the argument and the open location stay (Left arrow's "[" once opened
-	        // the argument's location, and the 5 went there).
-	        {.name = "arrow_keeps_argument_and_location",
-	         .keys = "100/5\033[D\r",
-	         .out = "100/   MOVE 1,300   5 ?? \r\n\r",
-	         .after = {{0100, 5}}},
+	        // nothing (Left arrow's "[" once opened the argument's location); inside an
+	        // argument the answered ESC spoils it, so Return deposits nothing.
+	        {.name = "arrow_spoils_argument_keeps_location",
+	         .keys = "100/5\033[D\r\033[A\n",
+	         .out = "100/   MOVE 1,300   5 ?? \r\n\r?U?  ?? \r\n\r101/   MOVEM 1,101   "},
 	        {.name = "key_sequences_swallowed",
 	         .keys = "100/\033[A\033OB\033[15~\033[1;5C\033OP\033[ !<>?@7\n",
 	         .out = "100/   MOVE 1,300    ??  ??  ??  ??  ??  ?? 7\r\n\r101/   MOVEM 1,101   ",
 	         .after = {{0100, 7}}},
 	        // A control character, DEL or a code above 126 ends a sequence and acts itself:
-	        // ESC starts another, DEL erases the 2, Return deposits.
+	        // ESC starts another, DEL erases the 2 (the 1 stays spoilt), Return refuses.
 	        {.name = "key_sequence_ended_by_a_key",
 	         .keys = "100/12\033[\033OA\033O\200\033[3\177\033[1\r",
-	         .out = "100/   MOVE 1,300   12 ??  ??  ??  ??  ?? \b \b ?? \r\n\r",
-	         .after = {{0100, 1}}},
+	         .out = "100/   MOVE 1,300   12 ??  ??  ??  ??  ?? \b \b ?? \r\n\r?U? "},
 	        {.name = "escape_then_other_keys_act",
 	         .keys = "\033100/\0335\033\r",
-	         .out = " ?? 100/   MOVE 1,300    ?? 5 ?? \r\n\r",
-	         .after = {{0100, 5}}},
+	         .out = " ?? 100/   MOVE 1,300    ?? 5 ?? \r\n\r?U? "},
 	        {.name = "ctrl_z_ends_a_key_sequence",
 	         .keys = "100/5\033[1",
 	         .out = "100/   MOVE 1,300   5 ?? "},
+	        // A key answered " ?? " once the argument has begun spoils it: the command that
+	        // takes it refuses it whole, and that ends the mark. "@1000(1)" once deposited
+	        // 10001.
+	        {.name = "refused_key_spoils_argument",
+	         .keys = "2000/@1000(1)\r2000/1000(1/",
+	         .out = "2000/   0    ?? 1000 ?? 1 ?? \r\n\r?U? 2000/   0   1000 ?? 1/?U? "},
+	        {.name = "spoilt_argument_refused_by_each_command",
+	         .keys = "100/1@\n1@\t1@^1@[1@]1@!1@\\1@=1@_1@\"1@'1@&5\r",
+	         .out = "100/   MOVE 1,300   1 ?? \r\n\r?U? 1 ?? \t\r\n\r?U? 1 ?? ^\r\n\r?U? "
+	                "1 ?? [?U? 1 ?? ]?U? 1 ?? !?U? 1 ?? \\?U? 1 ?? =?U?    1 ?? _?U?    "
+	                "1 ?? \"?U?    1 ?? '?U?    1 ?? &?U?    5\r\n\r"},
+	        // The mark goes with the line: kill, or erase down to nothing (a key left
+	        // standing keeps it); a " ?? " before any argument key marks nothing.
+	        {.name = "spoilt_mark_ends_with_the_line",
+	         .keys = "100/@@7@\0255\n6@\1774\n12@\177\r",
+	         .out = "100/   MOVE 1,300    ??  ?? 7 ??  XXX 5\r\n\r101/   MOVEM 1,101   6 ?? "
+	                "\b \b4\r\n\r102/   0   12 ?? \b \b\r\n\r?U? ",
+	         .after = {{0100, 5}, {0101, 4}}},
 	        {.name = "line_holds_199_keys",
 	         .keys = std::string(198, '0') + "5[",
 	         .out = std::string(198, '0') + "5[   201000000005   "},
@@ -448,10 +464,10 @@ static std::vector<session> sessions()
 	                "LOOKL+/?U? 1,,/?U? +=?U?    GO-\t\r\n\r?U? \r\n\r"
 	                "LOOKL+1/   CAME H,A(A)   ",
 	         .mag = true},
-	        // Without symbols + , $ stay no keys at all: the line holds 1001.
+	        // Without symbols + , $ stay no keys at all, and spoil the argument they are in.
 	        {.name = "no_symbols_no_sums",
-	         .keys = "100+1,,$/",
-	         .out = "100 ?? 1 ??  ??  ?? /   0   "},
+	         .keys = "100+1,,$/1,2\r",
+	         .out = "100 ?? 1 ??  ??  ?? /?U? 1 ?? 2\r\n\r?U? "},
 	        // NAME+k from a symbol of 60 or more, k to 77: a table made for the edges.
 	        {.name = "sym_offset_77_not_100",
 	         .keys = "156/\n\n57/\n200040000157_",
@@ -572,18 +588,18 @@ TEST_F(e2e_console, missing_image_is_created_zero_filled)
 	EXPECT_EQ(imgdiff(want, load(img)), "");
 }
 
-// Standard input not a terminal: no settings to take, so erase and kill are both NUL.
+// Standard input not a terminal: no settings to take, so no erase and no kill character.
 TEST_F(e2e_console, stdin_a_pipe)
 {
 	std::string img = at("core.img");
 	save(img, makeimage(common));
 	ptyopts o = opts({img});
 	o.in = stdin_kind::pipe;
-	ptyresult r = ptyrun(o, {"1000/2000\n12\0003[\177\025\032"s});
+	ptyresult r = ptyrun(o, {"1000/2000\n12\0003[\0001[\177\025\032"s});
 	clean(r, false);
-	EXPECT_EQ(show(r.out),
-	          show("1000/   MOVE 1,2000   2000\r\n\r1001/   0   12\b \b3[   0    ?? "
-	               " ?? \n"));
+	// NUL erases nothing: it is answered as any key that is no command, and spoils the 12.
+	EXPECT_EQ(show(r.out), show("1000/   MOVE 1,2000   2000\r\n\r1001/   0   12 ?? 3[?U? "
+	                            " ?? 1[   200040000100    ??  ?? \n"));
 	image want = makeimage(common);
 	want[01000] = 02000;
 	EXPECT_EQ(imgdiff(want, load(img)), "");
@@ -633,7 +649,7 @@ TEST_F(e2e_console, hangup_ends)
 // An argument that starts with "-" is an option, and there are none: usage, and no file made.
 TEST_F(e2e_console, options_give_usage)
 {
-	for (const char *a : {"-h", "--help", "-x", "-", "--"}) {
+	for (const char *a : {"-h", "--help", "-x", "-", "--x", "-y"}) {
 		SCOPED_TRACE(a);
 		ptyopts o = opts({a});
 		o.cwd = dir;
@@ -646,6 +662,10 @@ TEST_F(e2e_console, options_give_usage)
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
+	// After "--" nothing is an option, and still no image starts with "-".
+	ptyresult r = ptyrun(opts({"--", "-x"}), {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.err, "usage: con6-sim [-y FILE]... [IMAGE]\n");
 	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
 	// A file called -x is still an image, named so that it is not an option.
 	ptyopts o = opts({"./-x"});

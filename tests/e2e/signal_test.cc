@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,27 @@ TEST_F(sig, fatal_signal_restores_terminal_and_dies_of_it)
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(show(r.out), show("100/   MOVE 1,300   "));
 	}
+}
+
+// The handlers are in place before the terminal goes raw: a signal between the two would end the
+// console with the terminal left raw. The system calls' order shows it (strace, the bench's tool).
+TEST_F(sig, handlers_before_raw_mode)
+{
+	if (access("/usr/bin/strace", X_OK) != 0)
+		GTEST_SKIP() << "no strace";
+	std::string log = dir + "/trace";
+	ptyopts o;
+	o.argv = {"/usr/bin/strace",          "-qq",    "-o", log, "-e",
+	          "trace=rt_sigaction,ioctl", CON6_SIM, img};
+	ptyresult r = ptyrun(o, {"\032"});
+	EXPECT_EQ(status(r.status), "exited with 0");
+	std::ifstream f(log);
+	std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+	size_t term = t.find("rt_sigaction(SIGTERM, {sa_handler=0x");
+	size_t rawset = t.find("TCSETSF");
+	ASSERT_NE(term, std::string::npos) << t;
+	ASSERT_NE(rawset, std::string::npos) << t;
+	EXPECT_LT(term, rawset) << t;
 }
 
 // A terminal that hangs up kills its session's leader with SIGHUP: it dies of it.

@@ -267,6 +267,7 @@ TEST(symbols, OldProgramNames)
 	};
 	// A SAV: word 116 pointing at the table, saved at 2000.
 	auto sav = [](const std::vector<word> &tab) {
+		EXPECT_EQ(progroom(&P, 2, uint32_t(tab.size()) + 1, 0), 0);
 		P.nblk = P.nw = 0;
 		P.blk[P.nblk++] = {0116, 1, 0};
 		P.w[P.nw++] = (01000000 - tab.size()) << 18 | 02000;
@@ -361,6 +362,7 @@ TEST(symbols, Refusals)
 	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
 	EXPECT_EQ(rd(slurp(data("dskdmp.rim"))), -1);
 	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
+	EXPECT_EQ(progroom(&P, 8, 8, 0), 0);
 	P.nblk = P.nw = 0;
 	P.blk[P.nblk++] = {0116, 1, 0};
 	P.w[P.nw++] = 0777776002000;
