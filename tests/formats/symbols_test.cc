@@ -257,7 +257,7 @@ TEST(symbols, OldProgramNames)
 		std::vector<word> f = {JRST1W, 0777777001000, 1, itssum({0777777001000, 1}),
 		                       0254000001000};
 		for (auto &s : secs) {
-			std::vector<word> b = {(01000000 - s.size()) << 18};
+			std::vector<word> b = {word(01000000 - s.size()) << 18};
 			b.insert(b.end(), s.begin(), s.end());
 			f.insert(f.end(), b.begin(), b.end());
 			f.push_back(itssum(b));
@@ -270,7 +270,7 @@ TEST(symbols, OldProgramNames)
 		EXPECT_EQ(progroom(&P, 2, uint32_t(tab.size()) + 1, 0), 0);
 		P.nblk = P.nw = 0;
 		P.blk[P.nblk++] = {0116, 1, 0};
-		P.w[P.nw++] = (01000000 - tab.size()) << 18 | 02000;
+		P.w[P.nw++] = word(01000000 - tab.size()) << 18 | 02000;
 		P.blk[P.nblk++] = {02000, uint32_t(tab.size()), P.nw};
 		for (word x : tab)
 			P.w[P.nw++] = x;
