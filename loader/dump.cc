@@ -119,13 +119,78 @@ static void emit(const char *file)
 	hush(false);
 }
 
+// The path the kernel would reach for file, into out (n bytes): absolute, with ".", ".." and
+// every symbolic link that exists resolved, and whatever does not exist kept as spelled. False,
+// with errno set, when that cannot be worked out.
+static bool canon(const char *file, char *out, size_t n)
+{
+	char rest[2 * PATH_MAX], link[PATH_MAX];
+	size_t k = 0; // out[0..k) is resolved; 0 stands for "/"
+	int links = 0;
+	if (snprintf(rest, sizeof rest, "%s", file) >= int(sizeof rest))
+		return errno = ENAMETOOLONG, false;
+	if (*file != '/') {
+		if (!getcwd(out, n))
+			return false;
+		k = strlen(out) == 1 ? 0 : strlen(out);
+	}
+	for (char *p = rest; *p;) {
+		char *e = strchrnul(p, '/'), *next = *e ? e + 1 : e;
+		size_t len = size_t(e - p);
+		if (len == 0 || (len == 1 && *p == '.')) {
+			p = next;
+			continue;
+		}
+		if (len == 2 && p[0] == '.' && p[1] == '.') {
+			while (k > 0 && out[--k] != '/')
+				;
+			p = next;
+			continue;
+		}
+		if (k + 1 + len >= n)
+			return errno = ENAMETOOLONG, false;
+		out[k] = '/';
+		memcpy(out + k + 1, p, len);
+		out[k + 1 + len] = 0;
+		struct stat st;
+		if (lstat(out, &st) == 0 && S_ISLNK(st.st_mode)) {
+			ssize_t l = readlink(out, link, sizeof link - 1);
+			if (++links > 40)
+				return errno = ELOOP, false;
+			if (l < 0)
+				return false;
+			link[l] = 0;
+			char tail[sizeof rest]; // the link's target, then what followed it
+			if (snprintf(tail, sizeof tail, "%s/%s", link, next) >= int(sizeof tail))
+				return errno = ENAMETOOLONG, false;
+			memcpy(rest, tail, sizeof rest);
+			if (*link == '/')
+				k = 0;
+			p = rest;
+			continue;
+		}
+		k += 1 + len;
+		p = next;
+	}
+	if (k == 0)
+		out[k++] = '/';
+	out[k] = 0;
+	return true;
+}
+
 // A dump into the machine's own file would replace core with the dump: the image, or
-// "/dev/mem" on the board; f is what file (or standard output) names.
+// "/dev/mem" on the board. FILE (or standard output) is refused as that file, with this line.
+[[noreturn]] static void itself(const char *file)
+{
+	die(file, *lead6 ? "the machine's image itself: name another file for the dump"
+	                 : "the machine's memory itself: name another file for the dump");
+}
+
+// f is what file (or standard output) names.
 static void notmachine(const char *file, const struct stat *f, const char *mach)
 {
 	if (ismachine(f, mach))
-		die(file, *lead6 ? "the machine's image itself: name another file for the dump"
-		                 : "the machine's memory itself: name another file for the dump");
+		itself(file);
 }
 
 // The options, each an option's letter as nextarg gives it.
@@ -149,11 +214,39 @@ static void notsymbols(const char *file, const struct stat *f, int argc, char *a
 // file, nor a -y file; standard output too, whatever the shell opened there.
 static void notown(const char *file, const char *mach, int argc, char *argv[])
 {
+	// On the board any spelling of "/dev/mem" is refused by its name alone, even where stat
+	// cannot reach the file (an emulator that sends stat to another root), and a name that
+	// cannot be resolved is refused.
+	char c[PATH_MAX], m[PATH_MAX];
+	if (!*lead6 && strcmp(file, "-")) {
+		if (!canon(file, c, sizeof c))
+			die(file, strerror(errno));
+		if (!strcmp(c, mach) || (canon(mach, m, sizeof m) && !strcmp(c, m)))
+			itself(file);
+	}
 	struct stat f;
 	if (!strcmp(file, "-") ? fstat(1, &f) < 0 : stat(file, &f) < 0)
 		return; // a file not there yet is none of them
 	notmachine(!strcmp(file, "-") ? "standard output" : file, &f, mach);
 	notsymbols(!strcmp(file, "-") ? "standard output" : file, &f, argc, argv);
+}
+
+// Once the machine is open: FILE (or standard output) against the file it holds, by its fstat,
+// whatever the names say. A FILE that exists but cannot be looked at is refused, since nothing
+// tells it apart.
+static void notheld(const char *file)
+{
+	struct stat f, m;
+	bool out = !strcmp(file, "-");
+	if (!stat6(&m))
+		return;
+	if (out ? fstat(1, &f) < 0 : stat(file, &f) < 0) {
+		if (errno == ENOENT)
+			return; // a new file
+		die(file, strerror(errno));
+	}
+	if (same(&f, &m))
+		itself(out ? "standard output" : file);
 }
 
 // Room for the file: about what the format takes for the range's words, more when that is not
@@ -254,7 +347,8 @@ int main(int argc, char *argv[])
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
 	init6(image, false); // a dump of a new image would be nothing but a mistyped name
-	hold6();             // the whole range is one conversation with the memory interface
+	notheld(file);
+	hold6(); // the whole range is one conversation with the memory interface
 	get6(from, to, pg.w);
 	release6();
 	deinit6();

@@ -141,6 +141,8 @@ void init6(const char *image, bool make)
 			mem[a] = w;
 }
 
+bool stat6(struct stat *st) { return imgfd >= 0 && fstat(imgfd, st) == 0; }
+
 void deinit6()
 {
 	if (path && munmap(img, IMG_BYTES) < 0) {
