@@ -39,6 +39,12 @@ void tyo(int c);
 void typestr(const char *s);
 void typenum(word v);
 
+// The machine, waited for while another program holds it (console/wait.cc).
+word fetch(uint32_t a);         // examine
+void store(uint32_t a, word w); // deposit
+int early();                    // a key typed during a wait and not yet read, or -1
+[[noreturn]] void leave();      // the end of a run: the terminal and the machine put back
+
 // The argument line.
 extern char buf[NBUF + 1]; // the keys, NUL-terminated
 extern int nbuf;           // how many

@@ -4,7 +4,7 @@
 void aopen(int mode)
 {
 	opened = 1;
-	q = examine(addr);
+	q = fetch(addr);
 	typestr("   ");
 	if (mode) {
 		typeout(mode, q);
@@ -22,7 +22,7 @@ int aclose(int flag)
 	if (v == PNONE)
 		v = q;
 	else if (opened && flag)
-		deposit(addr, v);
+		store(addr, v);
 	addr = uint32_t(v) & ADR_M;
 	opened = 0;
 	return 1;

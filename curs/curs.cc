@@ -56,7 +56,7 @@ static void undo6()
 	tcsetattr(0, TCSADRAIN, &tsaved);
 }
 
-void cbegin(const char *who, const char *need, void (*fault)())
+void cbegin(const char *who, const char *need, void (*fault)(), bool (*ours)(const void *a))
 {
 	if (!isatty(0) || !isatty(1)) {
 		fprintf(stderr, "ERROR: %s\n", need);
@@ -72,7 +72,7 @@ void cbegin(const char *who, const char *need, void (*fault)())
 
 	// A signal that ends the program gives the terminal back first, whoever had it before;
 	// ncurses takes the stop.
-	sigs({undo6, nullptr, fault, false, true});
+	sigs({undo6, nullptr, fault, false, true, ours});
 	// The signals that come from outside wait, blocked, for the pause between looks at the
 	// machine, so none cuts an escape sequence in half; ncurses' own for a stop and a new
 	// window size too.

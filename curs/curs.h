@@ -7,11 +7,11 @@
 // Take the terminal for a full screen, or one "ERROR: " line and exit(1): standard input and
 // output must be a terminal (need: what to say when they are not) of a kind TERM names (who: the
 // program, as "the panel", for its message), with
-// cursor addressing. A signal that ends the program puts the terminal back first; fault, when not
-// null, says what a bus error means and ends it (else the machine's own message); ncurses takes
-// a stop. Signals from outside are held back until cwait. Keys come raw, without delay, the
-// keypad's as KEY_ codes; the cursor is hidden.
-void cbegin(const char *who, const char *need, void (*fault)());
+// cursor addressing. A signal that ends the program puts the terminal back first; a bus error
+// that ours says is the machine's is fault's to tell and end; ncurses takes a stop. Signals from
+// outside are held back until cwait. Keys come raw, without delay, the keypad's as KEY_ codes; the
+// cursor is hidden.
+void cbegin(const char *who, const char *need, void (*fault)(), bool (*ours)(const void *a));
 // After KEY_RESIZE: the bytes a signal handler sends to end the screen, made for the new size.
 void cresized();
 // Wait until a key may be there or t has passed, with the held-back signals let in: 1 a key, 0 the

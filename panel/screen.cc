@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "args/octal.h"
 #include "curs/curs.h"
 #include "machine/machine.h"
 #include "names/names.h"
@@ -16,7 +17,7 @@ constexpr int LEFT = 2;      // the column of the leftmost bit
 constexpr int RIGHT = LEFT + 2 * (REG_BITS - 1) + REG_GROUPS - 1; // and of the rightmost
 constexpr int MIN_COLS = RIGHT + 3;
 constexpr int MIN_LINES = 15;
-constexpr int ROW_RULER = 2;   // bit numbers
+constexpr int ROW_RULER = 2;   // bit numbers, the PDP-6's (panel.h)
 constexpr int ROW_LEDS = 3;    // the lamps' heading; the lamps and their digits below it
 constexpr int ROW_SW = 7;      // the switches' heading; switches, digits and cursor below
 constexpr int ROW_HELP = 12;   // two lines of keys
@@ -26,7 +27,7 @@ constexpr int MAX_DIGITS = 11; // octal digits of a register
 
 static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
 static size_t nbusmsg;                 // its length
-static int sel = REG_BITS - 1;         // the switch under the cursor, 0 the leftmost
+static int sel = REG_BITS - 1;         // the switch under the cursor, from 0 the leftmost
 static char entry[MAX_DIGITS + 1];     // the octal value being typed
 static int nentry = -1;                // its length, -1 when no value is being typed
 static bool colour;                    // the terminal has colours: lit lamps are red
@@ -97,7 +98,8 @@ static void typing(int c)
 	if (isdigit8(c) && nentry < MAX_DIGITS) {
 		entry[nentry] = char(c);
 		entry[nentry + 1] = 0;
-		if (strtoull(entry, nullptr, 8) <= REG_MAX) {
+		uint32_t v;
+		if (octal(entry, REG_MAX, &v)) {
 			nentry++;
 		} else {
 			entry[nentry] = 0; // past 32 bits
@@ -109,8 +111,9 @@ static void typing(int c)
 		else
 			nentry = -1;
 	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
-		if (nentry > 0)
-			setsw(uint32_t(strtoul(entry, nullptr, 8)));
+		uint32_t v;
+		if (nentry > 0 && octal(entry, REG_MAX, &v))
+			setsw(v);
 		nentry = -1;
 	} else if (c == 033) {
 		nentry = -1;
@@ -165,7 +168,7 @@ void live(const char *path)
 	cbegin("the panel",
 	       "the panel needs a terminal on standard input and output; --show and --switches do "
 	       "without",
-	       shrank);
+	       shrank, ours6);
 	colour = has_colors() && start_color() == OK;
 	if (colour)
 		init_pair(PAIR_LIT, COLOR_RED, use_default_colors() == OK ? -1 : COLOR_BLACK);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "curs/curs.h"
+#include "machine/machine.h"
 #include "watch/watch.h"
 
 constexpr int TOP = 2;       // the row of the first line
@@ -187,7 +188,7 @@ void live(const char *name)
 	cbegin("the watch",
 	       "the watch needs a terminal on standard input and output; --once and --count do "
 	       "without",
-	       nullptr);
+	       buserr6, fault6);
 	double next = clocks(), period = 1.0 / ws.hz;
 	bool full = true, going = true;
 	while (going) {
