@@ -4,7 +4,8 @@
 #include "pdp6/word.h"
 
 int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
-const char *disasm(word w);     // the word as an instruction, in a static buffer
+// The name of w's operation, the I/O operation's for 700-777 (UUOnn and XXnnn undefined).
+const char *opname(word w);
 
 // The squoze name in w's bits 4-35 into out (7 bytes), blanks at either end stripped (ITS
 // left-justifies names, DEC right-justifies them); false when the bits are no name (past 50^6,

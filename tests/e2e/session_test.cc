@@ -657,8 +657,8 @@ TEST_F(e2e_console, options_give_usage)
 		EXPECT_FALSE(r.hung);
 		bool help = a[1] == 'h' || !strcmp(a, "--help"); // asked for, as in every con6 tool
 		EXPECT_EQ(status(r.status), help ? "exited with 0" : "exited with 1");
-		EXPECT_EQ(r.out, help ? "usage: con6-sim [-y FILE]... [IMAGE]\r\n" : "");
-		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [-y FILE]... [IMAGE]\n");
+		EXPECT_EQ(r.out, help ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\r\n" : "");
+		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
@@ -798,5 +798,5 @@ TEST_F(e2e_console, bad_symbol_files_refused)
 	// -y with no file is a usage mistake.
 	ptyresult r = ptyrun(opts({"-y"}), {});
 	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(r.err, "usage: con6-sim [-y FILE]... [IMAGE]\n");
+	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
 }
