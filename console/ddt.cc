@@ -234,10 +234,13 @@ static void search(int kind, word v)
 	unlimit();
 }
 
+// Zero the words between the limits, and one more: DDT's own count goes one past the upper limit
+// (not past the end of core, where the LED register is).
 static void zero()
 {
+	uint32_t hi = con.hi < ADR_CORE ? con.hi + 1 : con.hi;
 	hold6();
-	for (uint32_t a = con.lo; a <= con.hi; a++) {
+	for (uint32_t a = con.lo; a <= hi; a++) {
 		deposit(a, 0);
 		if (a == ADR_M)
 			break;
@@ -347,6 +350,13 @@ static void altcmd(int c)
 // A key after ESC: another ESC, the digits of a number, or the command.
 static void altkey(int c)
 {
+	if (c == DEL) { // rubout takes the ESC back with the argument
+		con.alt = 0;
+		con.altn = -1;
+		tyo(c);
+		refuse("XXX   ");
+		return;
+	}
 	if (c == ESC) {
 		tyo(c);
 		if (con.alt < 2)
@@ -385,13 +395,13 @@ static void define()
 {
 	tyo(':');
 	int n = con.nbuf;
-	bool name = n > 0 && n <= SYMLEN && con.syms;
+	bool name = n > 0 && con.syms;
 	bool letter = false;
 	for (int i = 0; i < n && name; i++) {
 		name &= namechr(con.buf[i]);
 		letter |= !(con.buf[i] >= '0' && con.buf[i] <= '9') && con.buf[i] != '.';
 	}
-	char s[SYMLEN + 1];
+	char s[SYMLEN + 1]; // the first six characters count
 	for (int i = 0; i < n && i < SYMLEN; i++)
 		s[i] = up(con.buf[i]);
 	s[n < SYMLEN ? n : SYMLEN] = 0;

@@ -93,7 +93,7 @@ static bool syllable(rd *r, word *v)
 		size_t m = len < SYMLEN ? len : SYMLEN;
 		for (size_t k = 0; k < m; k++)
 			key[k] = up(s[k]);
-		if (len <= SYMLEN && ddtname(key, m, v))
+		if (ddtname(key, m, v))
 			return true;
 		r->r.st = DV_UNDEF;
 		r->r.bad = size_t(q - s);
@@ -191,8 +191,10 @@ static word fields(rd *r, bool inner, bool *any)
 		case ',': {
 			endterm(&f);
 			bool io = op(wrd) >= OP_IO;
-			wrd = (wrd + (acc & ~HALF_M ? acc : acc << (io ? INST_V_DEV : INST_V_AC))) &
-			      WORD_M;
+			// The right half shifts into the accumulator (or device) field; a left
+			// half, as a device name's, is added as it stands.
+			word sh = rh(acc) << (io ? INST_V_DEV : INST_V_AC);
+			wrd = (wrd + (acc & ~HALF_M) + sh) & WORD_M;
 			acc = 0;
 			ended = true;
 			break;

@@ -2,6 +2,7 @@
 // numbers, halfwords and floating point in its radix, addresses by the symbol table's rule.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pdp6/ddt.h"
@@ -36,6 +37,9 @@ constexpr word IOOP_M = 0700000000000 | INST_M_IOP << INST_V_IOP; // an I/O oper
 constexpr word DEV_M = INST_M_DEV << INST_V_DEV;                  // its device
 constexpr word NEG_MIN = 0776000; // an address this high or higher types as minus a number
 constexpr unsigned OP_SHIFT = 0240, OP_M_SHIFT = 07;
+constexpr word FLT_M_FRAC = 0777777777; // a floating word's fraction, bits 26-0
+constexpr int FLT_V_EXP = 27;           // its exponent, excess 200, in bits 34-27
+constexpr word FLT_NORM = 0400000000;   // a normalized fraction is at least one half
 
 // The name DDT's decoder gives operation op (100-677), or null where it has none.
 static const char *decoded(unsigned op)
@@ -43,6 +47,14 @@ static const char *decoded(unsigned op)
 	for (const dname &b : bytes)
 		if (b.value == op)
 			return b.name;
+	// Floating point with rounding: DDT puts the R first (FADRL, FDVRM, FSBRB).
+	if (op >= 0144 && op < 0200 && (op & 4)) {
+		static char f[8];
+		static const char *const suf[] = {"", "L", "M", "B"};
+		static const char *const base[] = {"FAD", "FSB", "FMP", "FDV"};
+		snprintf(f, sizeof f, "%sR%s", base[(op - 0140) >> 3], suf[op & 3]);
+		return f;
+	}
 	const char *m = opname(word(op) << INST_V_OP);
 	return !strncmp(m, "UUO", 3) || !strncmp(m, "XX", 2) ? nullptr : m;
 }
@@ -108,7 +120,8 @@ static char *addr(char *p, word a, const ddtfmt *f, const symtab *t)
 	return ddtnum(p, a, f->radix);
 }
 
-// An address in an instruction: as addr, or minus a number near the top of the half.
+// An address in an instruction but an I/O one: as addr, or minus a number near the top of the
+// half.
 static char *iaddr(char *p, word a, const ddtfmt *f, const symtab *t, bool count)
 {
 	if (a >= NEG_MIN) {
@@ -149,7 +162,7 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 	}
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
-	p = iaddr(p, rh(w), f, t, count);
+	p = io ? addr(p, rh(w), f, t) : iaddr(p, rh(w), f, t, count);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
 		p = field(p, x, f, t);
@@ -186,33 +199,49 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 	return operands(p, w, f, t, false, (o & ~OP_M_SHIFT) == OP_SHIFT);
 }
 
-// Floating point: the value in decimal, "#" before an unnormalized fraction.
+// Floating point: the value in decimal to eight digits, cut (not rounded), "#" before an
+// unnormalized fraction; from 0.1 to below 10^7 as a decimal fraction, else as 0.D...E+N.
 static char *floating(char *p, word w)
 {
 	bool neg = w & SIGN_M;
 	word m = neg ? (WORD_M + 1 - w) & WORD_M : w;
-	int e = int(m >> 27 & 0377) - 0200;
-	word frac = m & 0777777777;
-	double x = ldexp(double(frac), e - 27);
+	word frac = m & FLT_M_FRAC;
+	double x = ldexp(double(frac), int(m >> FLT_V_EXP & 0377) - 0200 - FLT_V_EXP);
 	if (neg)
 		*p++ = '-';
-	if (frac < 0400000000)
+	if (w && frac < FLT_NORM)
 		*p++ = '#';
-	char t[40];
-	if (x != 0 && (x < 0.1 || x >= 1e8)) {
-		int d = int(floor(log10(x))) + 1;
-		snprintf(t, sizeof t, "%.8fE%+d", x / pow(10, d), d);
-		// DDT drops the trailing zeros of the fraction
-		char *ep = strchr(t, 'E'), *z = ep;
-		while (z[-1] == '0' && z[-2] != '.')
-			z--;
-		memmove(z, ep, strlen(ep) + 1);
-	} else {
-		snprintf(t, sizeof t, "%.8g", x);
-		if (!strchr(t, '.'))
-			strcat(t, ".0");
+	if (x == 0)
+		return put(p, "0.0");
+	char e[40]; // d.dddddddddddddddde+NN: the digits exact well past the eight
+	snprintf(e, sizeof e, "%.16e", x);
+	char dig[9];
+	dig[0] = e[0];
+	memcpy(dig + 1, e + 2, 7);
+	int nd = 8;
+	while (nd > 1 && dig[nd - 1] == '0')
+		nd--;
+	int x10 = atoi(strchr(e, 'e') + 1) + 1; // x = 0.D... times 10^x10
+	if (x >= 0.1 && x < 1e7) {
+		if (x10 <= 0)
+			*p++ = '0';
+		for (int k = 0; k < x10; k++)
+			*p++ = k < nd ? dig[k] : '0';
+		*p++ = '.';
+		if (x10 >= nd)
+			*p++ = '0';
+		for (int k = x10 < 0 ? x10 : 0; k < 0; k++)
+			*p++ = '0';
+		for (int k = x10 > 0 ? x10 : 0; k < nd; k++)
+			*p++ = dig[k];
+		*p = 0;
+		return p;
 	}
-	return put(p, t);
+	*p++ = '0';
+	*p++ = '.';
+	for (int k = 0; k < nd; k++)
+		*p++ = dig[k];
+	return p + sprintf(p, "E%+d", x10);
 }
 
 char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t)
