@@ -291,7 +291,8 @@ static void altcmd(int c)
 	con.alt = 0;
 	con.altn = -1;
 	char u = up(c);
-	tyo(c);
+	if (c >= 040 && c <= 0176) // DDT echoes what it can type, and answers the rest
+		tyo(c);
 	ddtval v;
 	switch (u) {
 	case 'Q':

@@ -19,9 +19,11 @@
 
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
-// little-endian) and then the key stream. Before either, 0376 runs it with the symbols below.
+// little-endian) and then the key stream. Before either, 0376 runs it with the symbols below,
+// and 0375 with them under DDT's key table.
 constexpr unsigned char HDR = 0377;
 constexpr unsigned char SYMHDR = 0376;
+constexpr unsigned char DDTHDR = 0375; // first of all: DDT's key table, with the symbols
 constexpr size_t REC = 11;
 
 // The symbols of the fuzzed runs with a table: names over the plain machine's words, each kind
@@ -258,6 +260,15 @@ static void feed(const uint8_t *keys, size_t n)
 	close(p[0]);
 }
 
+static void maketab()
+{
+	symclear(&tab);
+	for (const fsym &e : fsyms)
+		if ((e.grp && !symgroup(&tab, e.grp, 1)) || !symadd(&tab, e.name, e.code, e.value))
+			fail("no room for the symbols", -1, 0);
+	symsort(&tab);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	int fd = imgfd = memfd_create("con6-image", MFD_CLOEXEC);
@@ -274,18 +285,66 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no pipe", -1, 0);
 	close(p[1]);
 	outr = p[0];
-	symclear(&tab);
-	for (const fsym &e : fsyms)
-		if ((e.grp && !symgroup(&tab, e.grp, 1)) || !symadd(&tab, e.name, e.code, e.value))
-			fail("no room for the symbols", -1, 0);
-	symsort(&tab);
+	maketab();
 	return 0;
+}
+
+// DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
+// line breaks and rubout's DEL only, and the machine changes only where a closing key deposits
+// into the open location or $$Z zeroes between its limits; the console stops at Ctrl-Z or the
+// end of input, and only there.
+static void ddtrun()
+{
+	for (long k = 0;; k++) {
+		int was = con.opened, alt = con.alt;
+		uint32_t at = con.addr, lo = con.lo, hi = con.hi < ADR_CORE ? con.hi + 1 : con.hi;
+		stores = 0;
+		int c = tyi();
+		bool seq = con.seq != 0;
+		int more = cmd(c);
+		size_t typed = drain();
+		for (size_t i = 0; i < typed; i++)
+			if ((out[i] < 040 || out[i] > 0176) && out[i] != '\r' && out[i] != '\n' &&
+			    out[i] != 0177)
+				fail("DDT sent the terminal a character it does not type", k, c);
+		if (con.nbuf < 0 || con.nbuf >= NBUF)
+			fail("the argument count left 0 to 199", k, c);
+		bool stop = c < 0 || (c == CTRL_Z && !seq);
+		if (!more != stop)
+			fail(stop ? "DDT went on past its end" : "DDT stopped early", k, c);
+		if (stores) {
+			if (alt == 2 && (c == 'Z' || c == 'z')) {
+				for (size_t i = 0; i < ntouched; i++)
+					if (touched[i] >= lo && touched[i] <= hi)
+						shadow[touched[i]] = 0;
+				if (spilled)
+					for (uint32_t a = lo; a <= hi && a < IMG_N; a++)
+						shadow[a] = 0;
+				compare(NONE, k, c);
+			} else {
+				bool closes = strchr("\r\n\t^\\", c) && c;
+				compare(was && closes ? slot(at) : NONE, k, c);
+			}
+		}
+		if (!more)
+			break;
+	}
+	compare(NONE, -1, 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 {
 	clear();
 	con.syms = nullptr;
+	con.ddt = false;
+	if (tab.ddt || tab.ntyp)
+		maketab(); // names defined at the keyboard went into the table: a fresh one
+	if (n && d[0] == DDTHDR) {
+		tab.ddt = con.ddt = true;
+		symsort(&tab);
+		d++;
+		n--;
+	}
 	if (n && d[0] == SYMHDR) {
 		con.syms = &tab;
 		d++;
@@ -327,6 +386,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	mlen = 0;
 	mspoilt = false;
 	con.spoilt = 0;
+	ddtinit();
+	if (con.ddt) {
+		con.syms = &tab;
+		feed(d, n < (1 << 20) ? n : (1 << 20));
+		drain();
+		ddtrun();
+		return 0;
+	}
 	feed(d, n < (1 << 20) ? n : (1 << 20));
 	drain();
 
