@@ -81,8 +81,12 @@ static bool lastname()
 		refuse("U   ");
 		return false;
 	}
-	if (v.far)
-		tyo('\'');
+	// DDT says so, and that program becomes the current one.
+	if (v.far) {
+		tyo(v.mark == 3 ? '"' : '\'');
+		con.syms->cur = v.grp;
+		symsort(con.syms);
+	}
 	return true;
 }
 
@@ -234,13 +238,12 @@ static void search(int kind, word v)
 	unlimit();
 }
 
-// Zero the words between the limits, and one more: DDT's own count goes one past the upper limit
-// (not past the end of core, where the LED register is).
+// Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
+// limit.
 static void zero()
 {
-	uint32_t hi = con.hi < ADR_CORE ? con.hi + 1 : con.hi;
 	hold6();
-	for (uint32_t a = con.lo; a <= hi; a++) {
+	for (uint32_t a = con.lo; a <= ADR_CORE; a++) {
 		deposit(a, 0);
 		if (a == ADR_M)
 			break;

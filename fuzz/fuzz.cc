@@ -291,13 +291,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 // DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
 // line breaks and rubout's DEL only, and the machine changes only where a closing key deposits
-// into the open location or $$Z zeroes between its limits; the console stops at Ctrl-Z or the
+// into the open location or $$Z zeroes from its lower limit up; the console stops at Ctrl-Z or the
 // end of input, and only there.
 static void ddtrun()
 {
 	for (long k = 0;; k++) {
 		int was = con.opened, alt = con.alt;
-		uint32_t at = con.addr, lo = con.lo, hi = con.hi < ADR_CORE ? con.hi + 1 : con.hi;
+		uint32_t at = con.addr, lo = con.lo, hi = ADR_CORE;
 		stores = 0;
 		int c = tyi();
 		bool seq = con.seq != 0;

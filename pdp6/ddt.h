@@ -19,10 +19,12 @@ struct ddtctx {
 enum { DV_NONE, DV_WORD, DV_UNDEF, DV_BAD };
 
 struct ddtval {
-	int st;     // DV_NONE: nothing typed that has a value; DV_UNDEF: a name nobody defined
-	word v;     // the word, when st is DV_WORD
-	int far;    // names found only among another program's locals
-	size_t bad; // where reading stopped, for DV_UNDEF and DV_BAD: the end of the name or key
+	int st;       // DV_NONE: nothing typed that has a value; DV_UNDEF: a name nobody defined
+	word v;       // the word, when st is DV_WORD
+	int far;      // names found only among another program's locals
+	int mark;     // the last of them: 2 one other program's, 3 more than one's; 0 none
+	uint32_t grp; // the program (group) it was found in
+	size_t bad;   // where reading stopped, for DV_UNDEF and DV_BAD: the end of the name or key
 };
 
 // The line s[0..n-1] as DDT reads it: syllables (octal numbers, whose 8 and 9 count as such,

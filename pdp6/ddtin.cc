@@ -84,9 +84,13 @@ static bool syllable(rd *r, word *v)
 	r->p = q;
 	if (name) {
 		uint32_t len = uint32_t(q - s);
-		int how = r->c->t ? symlook(r->c->t, s, len, v) : 0;
-		if (how == 2)
+		uint32_t g = 0;
+		int how = r->c->t ? symlook(r->c->t, s, len, v, &g) : 0;
+		if (how >= 2) {
 			r->r.far++;
+			r->r.mark = how;
+			r->r.grp = g;
+		}
 		if (how)
 			return true;
 		char key[SYMLEN + 1];
@@ -224,7 +228,7 @@ static word fields(rd *r, bool inner, bool *any)
 
 ddtval ddtread(const char *s, size_t n, const ddtctx *c)
 {
-	rd r = {s, s + n, c, {DV_WORD, 0, 0, 0}};
+	rd r = {s, s + n, c, {DV_WORD, 0, 0, 0, 0, 0}};
 	bool any = false;
 	word v = fields(&r, false, &any);
 	if (r.r.st == DV_WORD && r.p < r.e) // a ")" with no "("

@@ -215,7 +215,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	return true;
 }
 
-int symlook(const symtab *t, const char *s, uint32_t len, word *v)
+int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
 {
 	char key[SYMLEN + 1];
 	uint32_t m = len < SYMLEN ? len : SYMLEN;
@@ -235,18 +235,28 @@ int symlook(const symtab *t, const char *s, uint32_t len, word *v)
 	uint32_t i = t->byname[a];
 	const sym &e = t->e[i];
 	*v = e.value;
-	return typed(t, i) || e.grp == t->cur || (e.code & SY_GBL) ? 1 : 2;
+	if (grp)
+		*grp = e.grp;
+	if (typed(t, i) || e.grp == t->cur || (e.code & SY_GBL))
+		return 1;
+	// Only other programs' locals have it: one program's, or more than one's.
+	for (uint32_t k = a + 1; k < t->nname && !strcmp(t->e[t->byname[k]].name, key); k++)
+		if (t->e[t->byname[k]].grp != e.grp)
+			return 3;
+	return 2;
 }
 
 bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 {
-	return symlook(t, s, len, v) != 0;
+	return symlook(t, s, len, v, nullptr) != 0;
 }
 
 bool symdef(symtab *t, const char *name, word v)
 {
-	for (uint32_t i = t->n - t->ntyp; i < t->n; i++)
-		if (!strcmp(t->e[i].name, name)) {
+	// A name of the current program, or one defined before, takes the new value where it is.
+	for (uint32_t i = 0; i < t->n; i++)
+		if ((typed(t, i) || (t->e[i].grp == t->cur && real(t->e[i]))) &&
+		    !strcmp(t->e[i].name, name)) {
 			t->e[i].value = v;
 			symsort(t);
 			return true;

@@ -59,14 +59,16 @@ bool symadd(symtab *t, const char *name, int code, word value);
 bool symappend(symtab *t, const symtab *s);
 // Sort the lookups once the table is read, and again when the current program changes.
 void symsort(symtab *t);
-// Define name (up to SYMLEN characters, upper case) as v at the keyboard: searched before every
-// other name; a name defined so before takes the new value. false when t is full.
+// Define name (up to SYMLEN characters, upper case) as v at the keyboard: a name of the current
+// program, or one defined so before, takes the new value; any other is searched before every
+// other name. false when t is full.
 bool symdef(symtab *t, const char *name, word v);
 // Make the program (group) named s[0..len-1] current; false when t has none of that name.
 bool symprog(symtab *t, const char *s, uint32_t len);
-// The value of the name s[0..len-1] in *v: 0 when no symbol has it, 1 when found, 2 when found
-// only among another program's locals (DDT reads it, and says so).
-int symlook(const symtab *t, const char *s, uint32_t len, word *v);
+// The value of the name s[0..len-1] in *v, and the group it was found in (grp may be null): 0
+// when no symbol has it, 1 when found, 2 when found only among another program's locals, 3 among
+// the locals of more than one other program (the first's is taken). DDT reads it, and says so.
+int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp);
 
 // An address v (0 to 777777) as "NAME" or "NAME+k" into out (16 bytes at least); false
 // when it types as a number (0 does, and so does v with no symbol near enough below it). Only
