@@ -65,9 +65,10 @@ struct console {
 
 extern console con; // the one console
 
-int cmd(int c);    // act on one key; 0 once the console is to stop
-int ddtcmd(int c); // the same key as DDT takes it (con.ddt)
-void ddtinit();    // DDT's modes, mask and limits as at start
+int cmd(int c);              // act on one key; 0 once the console is to stop
+bool inseq(unsigned char c); // whether c is swallowed as part of a terminal's key sequence
+int ddtcmd(int c);           // the same key as DDT takes it (con.ddt)
+void ddtinit();              // DDT's modes, mask and limits as at start
 
 // The terminal, beside term's raw mode.
 int tyi();        // one key, or -1 at end of input

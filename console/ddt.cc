@@ -8,8 +8,6 @@ constexpr int DEL = 0177;  // rubout: empties the argument
 constexpr int ESC = 033;   // altmode: the prefix of DDT's letter commands
 constexpr int MAXIND = 64; // indirect words an effective address follows before it gives up
 
-bool inseq(unsigned char c);
-
 void ddtinit()
 {
 	con.pfmt = con.tfmt = {TM_SYM, 8, false};
@@ -121,13 +119,13 @@ static void type(word w, int mode)
 	typestr(t);
 }
 
-// The location a stepping key opens, as DDT types it before "/" (or "!").
-static void prompt(uint32_t a)
+// The location a stepping key opens (or a search found), as DDT types it before "/" (or "!").
+static void prompt(uint32_t a, bool bang)
 {
 	char t[40];
 	ddtaddr(t, a, &con.tfmt, con.syms);
 	typestr(t);
-	tyo(con.bang ? '!' : '/');
+	tyo(bang ? '!' : '/');
 }
 
 // Open location a and type its word in the mode (-1 the current one); "!" types nothing and
@@ -185,8 +183,10 @@ static void step(int c, uint32_t d)
 		return;
 	closeloc(&v);
 	crlf();
-	con.dot = (con.dot + d) & ADR_M;
-	prompt(con.dot);
+	// Down from 0 is the top of core, as DDT's 18-bit location wraps; up from the top of core
+	// are the registers, as in the console.
+	con.dot = con.dot == 0 && d == ADR_M ? ADR_CORE : (con.dot + d) & ADR_M;
+	prompt(con.dot, con.bang);
 	openat(con.dot, -1);
 }
 
@@ -225,7 +225,7 @@ static void search(int kind, word v)
 		if (hit) {
 			con.dot = a;
 			con.q = w;
-			prompt(a);
+			prompt(a, false);
 			sp();
 			type(w, -1);
 			crlf();
@@ -236,6 +236,7 @@ static void search(int kind, word v)
 	release6();
 	crlf();
 	unlimit();
+	con.tfmt = con.pfmt; // DDT is back at its start: the modes of one altmode end
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
@@ -245,12 +246,11 @@ static void zero()
 	hold6();
 	for (uint32_t a = con.lo; a <= ADR_CORE; a++) {
 		deposit(a, 0);
-		if (a == ADR_M)
-			break;
 	}
 	release6();
 	crlf();
 	unlimit();
+	con.tfmt = con.pfmt;
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
@@ -474,7 +474,7 @@ int ddtcmd(int c)
 		closeloc(&v);
 		crlf();
 		con.dot = qaddr(&v);
-		prompt(con.dot);
+		prompt(con.dot, con.bang);
 		openat(con.dot, -1);
 		return 1;
 	case '\r':
@@ -483,8 +483,7 @@ int ddtcmd(int c)
 		closeloc(&v);
 		crlf();
 		con.opened = 0;
-		con.bang = 0;
-		con.tfmt = con.pfmt;
+		con.tfmt = con.pfmt; // "!" holds on: only the next open ends it
 		return 1;
 	case '=':
 	case '_':

@@ -36,7 +36,6 @@ constexpr word OP_M = INST_M_OP << INST_V_OP;                     // the operati
 constexpr word IOOP_M = 0700000000000 | INST_M_IOP << INST_V_IOP; // an I/O operation
 constexpr word DEV_M = INST_M_DEV << INST_V_DEV;                  // its device
 constexpr word NEG_MIN = 0776000; // an address this high or higher types as minus a number
-constexpr unsigned OP_SHIFT = 0240, OP_M_SHIFT = 07;
 constexpr word FLT_M_FRAC = 0777777777; // a floating word's fraction, bits 26-0
 constexpr int FLT_V_EXP = 27;           // its exponent, excess 200, in bits 34-27
 constexpr word FLT_NORM = 0400000000;   // a normalized fraction is at least one half
@@ -102,6 +101,14 @@ char *ddtnum(char *p, word v, int radix)
 	return p;
 }
 
+// A number as a number, not a field: in decimal 0 carries its point too.
+static char *number(char *p, word v, int radix)
+{
+	if (radix != 10 || v)
+		return ddtnum(p, v, radix);
+	return put(p, "0.");
+}
+
 // A signed number: minus and the magnitude when the sign bit is set.
 static char *signednum(char *p, word w, int radix)
 {
@@ -109,26 +116,35 @@ static char *signednum(char *p, word w, int radix)
 		*p++ = '-';
 		w = (WORD_M + 1 - w) & WORD_M;
 	}
-	return ddtnum(p, w, radix);
+	return number(p, w, radix);
 }
 
-// An address field: NAME or NAME+k by the table's rule unless absolute, else the number.
+// An address field: NAME or NAME+k by the table's rule (k in the radix), the number otherwise.
+// Absolute, a number as a number.
 static char *addr(char *p, word a, const ddtfmt *f, const symtab *t)
 {
-	if (!f->absa && t && a <= HALF_M && symaddr(t, uint32_t(a), p))
+	if (f->absa)
+		return number(p, a, f->radix);
+	if (!t || a > HALF_M || !symaddr(t, uint32_t(a), p))
+		return ddtnum(p, a, f->radix);
+	char *k = strchr(p, '+');
+	if (!k || f->radix == 8)
 		return p + strlen(p);
-	return ddtnum(p, a, f->radix);
+	word x = 0; // symaddr's offset is octal
+	for (const char *d = k + 1; *d; d++)
+		x = x * 8 + word(*d - '0');
+	return ddtnum(k + 1, x, f->radix);
 }
 
-// An address in an instruction but an I/O one: as addr, or minus a number near the top of the
-// half.
-static char *iaddr(char *p, word a, const ddtfmt *f, const symtab *t, bool count)
+// An address in an instruction but an I/O one: as addr, or, relative, minus a number near the
+// top of the half.
+static char *iaddr(char *p, word a, const ddtfmt *f, const symtab *t)
 {
-	if (a >= NEG_MIN) {
+	if (a >= NEG_MIN && !f->absa) {
 		*p++ = '-';
 		return ddtnum(p, HALF_M + 1 - a, f->radix);
 	}
-	return count ? ddtnum(p, a, f->radix) : addr(p, a, f, t);
+	return addr(p, a, f, t);
 }
 
 // An accumulator or index field: the name of exactly its value, or the number.
@@ -147,7 +163,7 @@ static char *halves(char *p, word w, const ddtfmt *f, const symtab *t)
 }
 
 // AC or device, "@", address, index: what follows the operation's name.
-static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io, bool count)
+static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io)
 {
 	if (io) {
 		word d = w & DEV_M;
@@ -162,7 +178,7 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 	}
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
-	p = io ? addr(p, rh(w), f, t) : iaddr(p, rh(w), f, t, count);
+	p = io ? addr(p, rh(w), f, t) : iaddr(p, rh(w), f, t);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
 		p = field(p, x, f, t);
@@ -182,12 +198,12 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 	if (o == 0) {
 		if (!lh(w))
 			return addr(p, w, f, t);
-		return operands(p, w, f, t, false, false);
+		return operands(p, w, f, t, false);
 	}
 	if (o >= OP_IO) {
 		p = put(p, named(w & IOOP_M, 0, NOPS));
 		*p++ = ' ';
-		return operands(p, w, f, t, true, false);
+		return operands(p, w, f, t, true);
 	}
 	const char *n = named(w & OP_M, 0, NOPS);
 	if (!n)
@@ -196,7 +212,7 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 		return halves(p, w, f, t);
 	p = put(p, n);
 	*p++ = ' ';
-	return operands(p, w, f, t, false, (o & ~OP_M_SHIFT) == OP_SHIFT);
+	return operands(p, w, f, t, false);
 }
 
 // Floating point: the value in decimal to eight digits, cut (not rounded), "#" before an
@@ -248,7 +264,7 @@ char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t)
 {
 	switch (f->mode) {
 	case TM_NUM:
-		return f->radix == 10 ? signednum(p, w, 10) : ddtnum(p, w, f->radix);
+		return f->radix == 10 ? signednum(p, w, 10) : number(p, w, f->radix);
 	case TM_HALF:
 		return halves(p, w, f, t);
 	case TM_FLOAT:
