@@ -317,10 +317,11 @@ static void searches(const std::string &sim, const std::string &full, int runs)
 	} k[] = {
 	        {"word search, $W", "0\033W\032"},
 	        {"effective-address search, $E", "0\033E\032"},
-	        {"word search of 1000 words", "0<777>0\033W\032"},
+	        {"word search of all of core, with limits", "0<777777>0\033W\032"},
+	        {"word search of 1000 words", "0<000777>0\033W\032"}, // as many keys
 	};
-	std::vector<double> tc, ts[3];
-	for (int i = 0; i < 3; i++) {
+	std::vector<double> tc, ts[2];
+	for (int i = 0; i < 4; i++) {
 		FILE *f = fopen((dir + "/keys" + std::to_string(i)).c_str(), "w");
 		if (!f || fputs(k[i].keys, f) < 0 || fclose(f) != 0)
 			die("cannot write the keys");
@@ -336,7 +337,7 @@ static void searches(const std::string &sim, const std::string &full, int runs)
 		timedin(a, dir + "/keys" + std::to_string(i));
 		return long(trace(dir + "/s.trace").size());
 	};
-	long full_calls = count(0), small_calls = count(2);
+	long full_calls = count(2), small_calls = count(3);
 	double c = median(tc) * 1e3;
 	printf("\nDDT's searches of all of core (262144 words; cp %.2f ms, median of %d runs; "
 	       "system calls of the whole run, a search of 1000 words: %ld, of all of core: "
