@@ -6,7 +6,8 @@ HOSTPKGS := cmake g++ make libgtest-dev
 # con6-panel draws with ncurses; its tests render the screen with libvterm.
 HOSTPKGS += libncurses-dev libvterm-dev
 ARM := build-arm
-ARMPKGS := g++-arm-linux-gnueabihf qemu-user googletest
+# The board's binaries run under the statically linked emulator, sealed in a root of their own.
+ARMPKGS := g++-arm-linux-gnueabihf qemu-user-static googletest
 ASAN := build-asan
 FUZZ := build-fuzz
 FUZZPKGS := clang libclang-rt-14-dev
@@ -15,10 +16,12 @@ FUZZTIME := 600
 BENCHPKGS := strace
 # Debian's pdp10, which must load what con6-dump writes.
 PEERPKGS := simh
+# The signal tests watch con6-sim's system calls with strace.
+PEERPKGS += strace
 
 LINTPKGS := lintian
 
-.PHONY: all run check test deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test fresh deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -126,6 +129,14 @@ test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdep
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
+# fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended
+# packages, no /dev/mem), under $(BUILD)/fresh; as root.
+FRESHPKGS := debootstrap git
+fresh: deps
+	@tools/deps $(FRESHPKGS)
+	@tools/fresh $(BUILD)/fresh $(JOBS)
 
 clean:
 	rm -rf $(BUILD) build-arm build-asan build-fuzz

@@ -1,31 +1,77 @@
-// A file named on the command line read whole into a static buffer.
+// A file named on the command line read whole into memory mapped for it.
 #include "args/slurp.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-size_t slurp(int fd, const char *path, unsigned char *b, size_t max)
+#include "formats/room.h"
+#include "names/names.h"
+
+constexpr size_t FIRST = 1u << 16; // the first room for a file of no known size (a pipe)
+
+[[noreturn]] static void nomem(const char *path, size_t n)
 {
-	size_t n = 0;
+	char why[120];
+	snprintf(why, sizeof why, "no memory to read it into (%zu bytes): %s", n, strerror(errno));
+	errline(path, why);
+	exit(1);
+}
+
+[[noreturn]] static void toolong(const char *path, size_t max)
+{
+	char why[100];
+	snprintf(why, sizeof why, "longer than %zu bytes, the most a program file has", max);
+	errline(path, why);
+	exit(1);
+}
+
+void slurp(int fd, const char *path, filebuf *f, size_t max)
+{
+	// One byte more than the file: the read that returns 0 shows it has ended.
+	struct stat st;
+	size_t want = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+	                      ? size_t(st.st_size) + 1
+	                      : FIRST;
+	if (want > max + 1) // too long before a byte is read
+		toolong(path, max);
+	f->n = 0;
+	if (f->cap < want) {
+		unslurp(f);
+		if (!(f->b = (unsigned char *)room(want)))
+			nomem(path, want);
+		f->cap = want;
+	}
 	for (;;) {
-		ssize_t k = read(fd, b + n, max - n);
+		if (f->n == f->cap) {
+			if (f->cap > max)
+				toolong(path, max);
+			size_t m = f->cap * 2 > max + 1 ? max + 1 : f->cap * 2;
+			void *b = reroom(f->b, f->cap, m);
+			if (!b)
+				nomem(path, m);
+			f->b = (unsigned char *)b;
+			f->cap = m;
+		}
+		ssize_t k = read(fd, f->b + f->n, f->cap - f->n);
 		if (k < 0 && errno == EINTR)
 			continue;
 		if (k < 0) {
-			fprintf(stderr, "ERROR: %s: %s\n", path, strerror(errno));
+			errline(path, strerror(errno));
 			exit(1);
 		}
 		if (k == 0)
-			return n;
-		n += size_t(k);
-		if (n == max) {
-			fprintf(stderr,
-			        "ERROR: %s: longer than %zu bytes, the most a program file has\n",
-			        path, max - 1);
-			exit(1);
-		}
+			return;
+		f->n += size_t(k);
 	}
+}
+
+void unslurp(filebuf *f)
+{
+	unroom(f->b, f->cap);
+	f->b = nullptr;
+	f->n = f->cap = 0;
 }

@@ -1,9 +1,19 @@
-// A file named on the command line read whole into a static buffer.
+// A file named on the command line read whole into memory mapped for it.
 #pragma once
 
 #include <cstddef>
 
-// The whole of the open file fd, named path in the messages, into b[0..max-1], in as few reads
-// as the kernel allows: its length. A read error, or a file of max bytes or more (make max one
-// more than the most a file may have): "ERROR: path: ..." on standard error and exit 1.
-size_t slurp(int fd, const char *path, unsigned char *b, size_t max);
+// A file's bytes.
+struct filebuf {
+	unsigned char *b; // the bytes, in a mapping of their own (room)
+	size_t n;         // how many
+	size_t cap;       // the mapping's length
+};
+
+// The whole of the open file fd, named path in the messages, into f, in as few reads as the
+// kernel allows: the mapping is as long as the file, or grows while it is read (a pipe). A read
+// error, a file of more than max bytes, or no memory for it: "ERROR: path: ..." on standard
+// error and exit 1.
+void slurp(int fd, const char *path, filebuf *f, size_t max);
+// The mapping given back.
+void unslurp(filebuf *f);

@@ -10,26 +10,29 @@
 
 #include "args/slurp.h"
 #include "formats/symread.h"
+#include "names/names.h"
 
-static unsigned char fin[MAXFILE + 1]; // the file, one byte more to see that it is too long
-static program pg;                     // what it decodes to, when it is a program file
-static symtab one;                     // its table, before it joins the others
+static filebuf fin; // the file, mapped while it is read
+static program pg;  // what it decodes to, when it is a program file
+static symtab one;  // its table, before it joins the others
 
 [[noreturn]] static void refuse(const char *path, const char *why)
 {
-	fprintf(stderr, "ERROR: %s: %s\n", path, why);
+	errline(path, why);
 	exit(1);
 }
 
 void symfile(symtab *t, const char *path)
 {
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
 	if (fd < 0)
 		refuse(path, strerror(errno));
-	size_t n = slurp(fd, path, fin, sizeof fin);
-	close(fd);
-	if (symread(&one, &pg, fin, n) < 0)
+	slurp(fd, path, &fin, MAXFILE);
+	if (fd)
+		close(fd);
+	if (symread(&one, &pg, fin.b, fin.n) < 0)
 		refuse(path, one.why);
 	if (!symappend(t, &one))
 		refuse(path, "more symbols or groups than one table holds, with the files before");
+	unslurp(&fin);
 }

@@ -1,43 +1,52 @@
 // The console's entry: read the symbols, bring up the machine and the terminal, run the keys, put
 // both back.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "args/opts.h"
 #include "args/symfile.h"
 #include "console/console.h"
+#include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
 static symtab tab;   // the -y files' symbols and those defined at the keyboard, in one table
 
-// The options, -y FILE (--symbols FILE) as often as there are files and --ddt, and the
-// simulated machine's one argument, its image (null: the demo machine). Either answers a lone
-// -h as every con6 program does. The simulation takes no other option: one is a mistake, not an
-// image of that name (./-x is one); the board's console passes over any other argument, as it
-// always has. Every table is read before the machine or the terminal is touched.
+// The options, -y FILE (-yFILE, --symbols FILE, --symbols=FILE; "-" standard input) as often
+// as there are files and --ddt, and the simulated machine's one argument, its image (null: the
+// demo machine). Either answers a lone -h as every con6 program does. The simulation takes no
+// other option: one is a mistake, not an image of that name (./-x is one); the board's console
+// passes over any other argument, as it always has. Every table is read before the machine or
+// the terminal is touched.
 static const char *args(int argc, char *argv[])
 {
 	const char *usage = *lead6 ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n"
 	                           : "usage: con6 [--ddt] [-y FILE]...\n";
 	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
 		fputs(usage, stdout);
+		if (fflush(stdout) != 0 || ferror(stdout)) {
+			errline("standard output", strerror(errno));
+			exit(1);
+		}
 		exit(0);
 	}
-	const char *img = nullptr;
+	const char *img = nullptr, *v;
 	symclear(&tab);
-	for (int i = 1; i < argc; i++) {
-		const char *a = argv[i];
-		bool y = !strcmp(a, "-y") || !strcmp(a, "--symbols");
-		if (y && i + 1 < argc) {
-			symfile(&tab, argv[++i]);
+	constexpr int DDT = 1; // --ddt, which has no letter
+	constexpr opt opts[] = {{'y', "symbols", true}, {DDT, "ddt", false}, {0, nullptr, false}};
+	argscan sc;
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+		if (c == 'y') {
+			symfile(&tab, v);
 			con.syms = &tab;
-		} else if (!strcmp(a, "--ddt")) {
+		} else if (c == DDT) {
 			con.ddt = true;
-		} else if (y || (*lead6 && (a[0] == '-' || img))) {
+		} else if (c == A_NOVALUE || (*lead6 && (c != A_OPERAND || v[0] == '-' || img))) {
 			fputs(usage, stderr);
 			exit(1);
 		} else if (*lead6) {
-			img = a;
+			img = v;
 		}
 	}
 	// DDT always has a table: it takes the names defined at the keyboard.

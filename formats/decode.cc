@@ -1,4 +1,5 @@
 // Which format a file is in: every guess the options allow decoded once, the best kept.
+#include <errno.h>
 #include <strings.h>
 
 #include <cstdarg>
@@ -106,6 +107,11 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 		return refuse(p, -1, false, "larger than %zu bytes", MAXFILE);
 	if (pk != P_AUTO)
 		f = F_SAV;
+	// Each word takes a byte of the file at least, each block a word: n bytes carry no more.
+	uint32_t k = n < MAXW ? uint32_t(n) : MAXW;
+	if (progroom(p, k, k, k) < 0 || progroom(&spare, k, k, k) < 0)
+		return refuse(p, -1, false, "no memory for what it may hold (%zu bytes): %s",
+		              2 * (k * (2 * sizeof(word) + sizeof(block))), strerror(errno));
 	// A fit ranks by whether it needs no ignored bits, then by whether the extension names
 	// it: the one fit of the highest rank wins, two of it tie. Each guess is decoded once,
 	// into whichever of p and spare does not hold the best so far.

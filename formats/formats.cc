@@ -6,6 +6,7 @@
 
 #include "formats/fmt.h"
 #include "formats/names.h"
+#include "formats/room.h"
 
 size_t fprog; // how far the decoder got
 int frecog;   // how surely the file began like the format
@@ -37,6 +38,9 @@ int addblk(program *p, uint32_t a, uint32_t n, size_t at)
 		return fail(p, int64_t(at), "more than %u blocks", MAXBLK);
 	if (n > MAXW - p->nw)
 		return fail(p, int64_t(at), "more than %o words", MAXW);
+	// The room is what the file's bytes can carry: a block past it the file cuts short.
+	if (p->nblk == p->maxblk || n > p->maxw - p->nw)
+		return pastend(p, at, a, n);
 	p->blk[p->nblk++] = {a, n, p->nw};
 	return 0;
 }
@@ -45,6 +49,29 @@ int pastend(program *p, size_t at, uint32_t a, uint32_t n)
 {
 	return fail(p, int64_t(at), "the block of %o words for %o-%o runs past the end of the file",
 	            n, a, a + n - 1);
+}
+
+int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
+{
+	if (nblk <= p->maxblk && nw <= p->maxw && nsyw <= p->maxsyw)
+		return 0;
+	size_t was = p->maxblk * sizeof(block) + (size_t(p->maxw) + p->maxsyw) * sizeof(word);
+	unroom(p->w, was);
+	p->maxblk = p->maxw = p->maxsyw = 0;
+	p->blk = nullptr;
+	p->w = p->syw = nullptr;
+	// One mapping: the words first, 8-byte aligned, then the blocks.
+	size_t n = (size_t(nw) + nsyw) * sizeof(word) + nblk * sizeof(block);
+	char *m = (char *)room(n);
+	if (!m)
+		return -1;
+	p->w = (word *)m;
+	p->syw = p->w + nw;
+	p->blk = (block *)(p->syw + nsyw);
+	p->maxblk = nblk;
+	p->maxw = nw;
+	p->maxsyw = nsyw;
+	return 0;
 }
 
 const char *halves(word w)
@@ -68,8 +95,10 @@ const char *fmtname(const program *p)
 	return "?";
 }
 
-void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
+int runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 {
+	if (m != p->w && progroom(p, to - from + 1, to - from + 1, 0) < 0)
+		return -1;
 	p->nblk = 0;
 	p->nw = 0;
 	p->nsyw = 0;
@@ -87,6 +116,7 @@ void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 		p->nw += e - k;
 		k = e;
 	}
+	return 0;
 }
 
 int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t max, size_t *n,

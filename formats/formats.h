@@ -26,28 +26,38 @@ struct block {
 };
 
 // A program as a file carries it: what decode found, or what encode writes; and why a file was
-// refused. The caller owns it (it is large: keep it static).
+// refused. The caller owns the struct (static, zero at first); its tables are mapped at the size
+// the job needs (progroom), by decode itself for a file.
 struct program {
-	int fmt;           // F_SAV, F_RIM, F_SBLK or F_TEXT
-	int pack;          // the SAV packing; P_AUTO for the others
-	bool itsrim;       // RIM: the ITS variant (header -n,,a, rotating checksum)
-	int64_t start;     // the start address, or NOSTART
-	uint32_t nblk;     // how many blocks
-	uint32_t nw;       // how many words
-	uint32_t nsyw;     // how many symbol words (0 but for SBLK)
-	char err[160];     // why decode refused the file, in a few words
-	int64_t errat;     // the byte it was found at (the line, for octal text); -1 the whole file
-	bool errline;      // errat counts lines from 1, not bytes from 0
-	block blk[MAXBLK]; // the blocks, in file order
-	word w[MAXW];      // their words, in file order
-	word syw[MAXW];    // SBLK: the data words of its -n,,0 symbol sections, in file order
+	int fmt;         // F_SAV, F_RIM, F_SBLK or F_TEXT
+	int pack;        // the SAV packing; P_AUTO for the others
+	bool itsrim;     // RIM: the ITS variant (header -n,,a, rotating checksum)
+	int64_t start;   // the start address, or NOSTART
+	uint32_t nblk;   // how many blocks
+	uint32_t nw;     // how many words
+	uint32_t nsyw;   // how many symbol words (0 but for SBLK)
+	char err[160];   // why decode refused the file, in a few words
+	int64_t errat;   // the byte it was found at (the line, for octal text); -1 the whole file
+	bool errline;    // errat counts lines from 1, not bytes from 0
+	uint32_t maxblk; // room in blk, at most MAXBLK
+	uint32_t maxw;   // room in w, at most MAXW
+	uint32_t maxsyw; // room in syw, at most MAXW
+	block *blk;      // the blocks, in file order
+	word *w;         // their words, in file order
+	word *syw;       // SBLK: the data words of its -n,,0 symbol sections, in file order
 };
+
+// Room in p's tables for nblk blocks, nw words and nsyw symbol words (each at most its MAX),
+// mapped anew when p has less: 0, or -1 with errno set when the system will not give it. What
+// the tables held is gone when they are mapped anew.
+int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw);
 
 // Decode the n bytes at b into p. f and pk force the format and packing (F_AUTO, P_AUTO to
 // guess); ext is the file's extension with its dot (".sav"), a hint when the content fits more
 // than one format, or null. 0 when the whole file is sound; -1 with p's err and errat set when
-// not, and then p holds no block and no start. A refusal for a file that fits no format or fits
-// more than one SAV packing names the option that settles it (-f, -p).
+// not, and then p holds no block and no start. p's tables get room for what n bytes can carry: a
+// file whose tables the system cannot give memory for is refused. A refusal for a file that fits no
+// format or fits more than one SAV packing names the option that settles it (-f, -p).
 int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const char *ext);
 
 // The format's name for the summary line: "SAV (ANSI-ASCII)", "ITS RIM10", "SBLK", ...
@@ -55,8 +65,9 @@ const char *fmtname(const program *p);
 
 // Make p's blocks of the words m[0..to-from], which hold core from..to: the runs of non-zero
 // words, or (all) one run over the whole range, split where a header cannot count further.
-// m may be p's own words: they move down over the zeros.
-void runs(program *p, const word *m, uint32_t from, uint32_t to, bool all);
+// m may be p's own words: they move down over the zeros, in the room p has (progroom: to-from+1
+// words and blocks); other words get p that room. 0, or -1 when the system will not give it.
+int runs(program *p, const word *m, uint32_t from, uint32_t to, bool all);
 
 // Encode p's blocks and words as format f (F_SAV, F_RIM: RIM10B with its loader, F_TEXT) in
 // packing pk (SAV only; P_AUTO is core-dump), ending with start (NOSTART: a SAV simply ends, a

@@ -15,6 +15,10 @@ static int words(program *p, word h, uint32_t a, uint32_t n, size_t at, int keep
 {
 	if (keep == K_SYMS && n > MAXW - p->nsyw)
 		return fail(p, int64_t(at), "more than %o words of symbols", MAXW);
+	if (keep == K_SYMS && n > p->maxsyw - p->nsyw) // more than the file's bytes can carry
+		return fail(p, int64_t(at),
+		            "the block -%o,,%o after the start runs past the end of the file", n,
+		            a);
 	word s = h, w = 0;
 	for (uint32_t k = 0; k <= n; k++) {
 		int r = rget(p, &w);

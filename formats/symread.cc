@@ -150,12 +150,14 @@ static int symsav(symtab *t, const program *pr)
 
 static bool sqchar(int c) { return isalnum(c) || c == '.' || c == '$' || c == '%'; }
 
-// Text: NAME VALUE a line, ; comments. -1 with t->why, and *like set when the first line that
-// holds anything looked like NAME VALUE (so the text's own reason is the one to give).
-static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
+// Text: NAME VALUE a line, ; comments. -1 with t->why; *like says how much the file looked like
+// NAME VALUE: 2 when its first line that holds anything is a name and a blank (so the text's own
+// reason is the one to give), 1 when that line begins with a name (the reason, unless the file
+// is a program file), 0 not at all.
+static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 {
 	symclear(t);
-	*like = false;
+	*like = 0;
 	bool first = true;
 	uint32_t line = 0;
 	for (size_t pos = 0; pos < n;) {
@@ -178,22 +180,35 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
 			letter |= isalpha(*s) != 0;
 		size_t nl = size_t(s - nm);
 		bool sep = s < e && (*s == ' ' || *s == '\t');
-		if (first)
-			*like = letter && sep &&
-			        !(nl == 5 && !strncasecmp((const char *)nm, "start", 5));
+		if (first && letter && !(nl == 5 && !strncasecmp((const char *)nm, "start", 5)))
+			*like = sep ? 2 : 1;
 		first = false;
-		if (!letter || !sep)
+		if (s < e && !sep)
+			return why(t,
+			           "line %u: \"%c\" in a name (a line is NAME VALUE: a name of "
+			           "letters, digits, . $ %%, then an octal value)",
+			           line, *s);
+		if (!letter)
 			return why(
 			        t,
-			        "line %u: not NAME VALUE (a name of letters, digits, . $ %%, then "
-			        "an octal value)",
+			        "line %u: the name has no letter (a line is NAME VALUE: a name of "
+			        "letters, digits, . $ %%, then an octal value)",
 			        line);
+		if (!sep)
+			return why(t, "line %u: %.*s has no value (a line is NAME VALUE)", line,
+			           int(nl < 40 ? nl : 40), (const char *)nm);
 		while (s < e && (*s == ' ' || *s == '\t'))
 			s++;
 		word v = 0;
 		int nd = 0;
 		for (; s < e && *s >= '0' && *s <= '7'; s++, nd++)
 			v = v << 3 | word(*s - '0');
+		if (nd && nd <= 12 && v <= WORD_M && s < e && (*s == ' ' || *s == '\t')) {
+			while (s < e && (*s == ' ' || *s == '\t'))
+				s++;
+			return why(t, "line %u: \"%.*s\" after the value (a line is NAME VALUE)",
+			           line, int(e - s < 40 ? e - s : 40), (const char *)s);
+		}
 		if (!nd || s != e || nd > 12 || v > WORD_M)
 			return why(t, "line %u: the value is not an octal number of 36 bits", line);
 		char b[SYMLEN + 1];
@@ -210,14 +225,28 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, bool *like)
 	return 0;
 }
 
+// Whether the n bytes at p are all text: printable ASCII, blanks and line ends.
+static bool plain(const unsigned char *p, size_t n)
+{
+	for (size_t k = 0; k < n; k++)
+		if ((p[k] < 040 && p[k] != '\t' && p[k] != '\n' && p[k] != '\r' && p[k] != '\f') ||
+		    p[k] >= 0177)
+			return false;
+	return true;
+}
+
 int symread(symtab *t, program *pr, const unsigned char *p, size_t n)
 {
-	bool like;
+	int like;
 	if (symtext(t, p, n, &like) == 0)
 		return 0;
-	if (like)
+	if (like == 2)
 		return -1;
+	char text[sizeof t->why]; // the text's reason, should no program format fit either
+	memcpy(text, t->why, sizeof text);
 	if (decode(pr, p, n, F_AUTO, P_AUTO, nullptr) < 0) {
+		if (like == 1 && plain(p, n))
+			return why(t, "%s", text);
 		if (pr->errat < 0) { // without the loader's hint " (-f ...)": -y has no such option
 			const char *h = strstr(pr->err, " (-");
 			int k = h ? int(h - pr->err) : int(strlen(pr->err));

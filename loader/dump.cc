@@ -11,16 +11,18 @@
 #include <unistd.h>
 
 #include "args/octal.h"
+#include "args/opts.h"
 #include "args/symfile.h"
+#include "formats/room.h"
 #include "loader/xfer.h"
+#include "names/names.h"
 #include "term/term.h"
 
-alignas(HUGEPG) static program pg; // the range's blocks
-static word *const m = pg.w;       // the range as examined, made into its blocks in place
-alignas(HUGEPG) static unsigned char ob[MAXFILE]; // the file written from them
-static size_t nob;                                // its length
-static symtab st; // the -y files' symbols, for a text dump's comments
-static bool syms; // some -y was given
+static program pg;        // the range as examined, made into its blocks in place
+static unsigned char *ob; // the file written from them, in memory mapped for it
+static size_t nob;        // its length
+static symtab st;         // the -y files' symbols, for a text dump's comments
+static bool syms;         // some -y was given
 
 const char *prog = "con6-dump";
 const char *synopsis =
@@ -66,6 +68,8 @@ static void emit(const char *file)
 	}
 	struct stat st;
 	bool there = stat(file, &st) == 0;
+	if (!there && errno != ENOENT) // a loop of links, a name too long, a part no directory
+		die(file, strerror(errno));
 	if (there && !S_ISREG(st.st_mode)) {
 		int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 		if (fd < 0 || (err = put(fd)) || (close(fd) < 0 && (err = errno)))
@@ -84,7 +88,9 @@ static void emit(const char *file)
 	if (there && faccessat(AT_FDCWD, to, W_OK, AT_EACCESS) < 0)
 		die(file, strerror(errno)); // a file its owner keeps from being written stays so
 	const char *slash = strrchr(to, '/');
-	snprintf(tmp, sizeof tmp, "%.*s.con6-dump.XXXXXX", slash ? int(slash - to + 1) : 0, to);
+	if (snprintf(tmp, sizeof tmp, "%.*s.con6-dump.XXXXXX", slash ? int(slash - to + 1) : 0,
+	             to) >= int(sizeof tmp))
+		die(file, strerror(ENAMETOOLONG)); // as the kernel says of the name itself
 	hush(true);
 	int fd = mkostemp(tmp, O_CLOEXEC);
 	if (fd < 0)
@@ -113,74 +119,208 @@ static void emit(const char *file)
 	hush(false);
 }
 
-// A dump into the machine's own file would replace core with the dump: the image (by device and
-// inode, through any name or link), or "/dev/mem" on the board.
-static void notmachine(const char *file, const char *mach)
+// The path the kernel would reach for file, into out (n bytes): absolute, with ".", ".." and
+// every symbolic link that exists resolved, and whatever does not exist kept as spelled. False,
+// with errno set, when that cannot be worked out.
+static bool canon(const char *file, char *out, size_t n)
+{
+	char rest[2 * PATH_MAX], link[PATH_MAX];
+	size_t k = 0; // out[0..k) is resolved; 0 stands for "/"
+	int links = 0;
+	if (snprintf(rest, sizeof rest, "%s", file) >= int(sizeof rest))
+		return errno = ENAMETOOLONG, false;
+	if (*file != '/') {
+		if (!getcwd(out, n))
+			return false;
+		k = strlen(out) == 1 ? 0 : strlen(out);
+	}
+	for (char *p = rest; *p;) {
+		char *e = strchrnul(p, '/'), *next = *e ? e + 1 : e;
+		size_t len = size_t(e - p);
+		if (len == 0 || (len == 1 && *p == '.')) {
+			p = next;
+			continue;
+		}
+		if (len == 2 && p[0] == '.' && p[1] == '.') {
+			while (k > 0 && out[--k] != '/')
+				;
+			p = next;
+			continue;
+		}
+		if (k + 1 + len >= n)
+			return errno = ENAMETOOLONG, false;
+		out[k] = '/';
+		memcpy(out + k + 1, p, len);
+		out[k + 1 + len] = 0;
+		struct stat st;
+		if (lstat(out, &st) == 0 && S_ISLNK(st.st_mode)) {
+			ssize_t l = readlink(out, link, sizeof link - 1);
+			if (++links > 40)
+				return errno = ELOOP, false;
+			if (l < 0)
+				return false;
+			link[l] = 0;
+			char tail[sizeof rest]; // the link's target, then what followed it
+			if (snprintf(tail, sizeof tail, "%s/%s", link, next) >= int(sizeof tail))
+				return errno = ENAMETOOLONG, false;
+			memcpy(rest, tail, sizeof rest);
+			if (*link == '/')
+				k = 0;
+			p = rest;
+			continue;
+		}
+		k += 1 + len;
+		p = next;
+	}
+	if (k == 0)
+		out[k++] = '/';
+	out[k] = 0;
+	return true;
+}
+
+// A dump into the machine's own file would replace core with the dump: the image, or
+// "/dev/mem" on the board. FILE (or standard output) is refused as that file, with this line.
+[[noreturn]] static void itself(const char *file)
+{
+	die(file, *lead6 ? "the machine's image itself: name another file for the dump"
+	                 : "the machine's memory itself: name another file for the dump");
+}
+
+// f is what file (or standard output) names.
+static void notmachine(const char *file, const struct stat *f, const char *mach)
+{
+	if (ismachine(f, mach))
+		itself(file);
+}
+
+// The options, each an option's letter as nextarg gives it.
+constexpr opt opts[] = {{'a', nullptr, false}, {'s', nullptr, true},   {'f', nullptr, true},
+                        {'p', nullptr, true},  {'y', "symbols", true}, {0, nullptr, false}};
+
+// A dump over a -y file would replace the table it was made with.
+static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
+{
+	argscan sc;
+	const char *v;
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+		struct stat y;
+		if (c == 'y' && (strcmp(v, "-") ? stat(v, &y) : fstat(0, &y)) == 0 && same(f, &y))
+			die(file, "a file the symbols are read from (-y): name another file for "
+			          "the dump");
+	}
+}
+
+// What the dump is written into, checked before the machine is touched: not the machine's own
+// file, nor a -y file; standard output too, whatever the shell opened there.
+static void notown(const char *file, const char *mach, int argc, char *argv[])
+{
+	// On the board any spelling of "/dev/mem" is refused by its name alone, even where stat
+	// cannot reach the file (an emulator that sends stat to another root), and a name that
+	// cannot be resolved is refused.
+	char c[PATH_MAX], m[PATH_MAX];
+	if (!*lead6 && strcmp(file, "-")) {
+		if (!canon(file, c, sizeof c))
+			die(file, strerror(errno));
+		if (!strcmp(c, mach) || (canon(mach, m, sizeof m) && !strcmp(c, m)))
+			itself(file);
+	}
+	struct stat f;
+	if (!strcmp(file, "-") ? fstat(1, &f) < 0 : stat(file, &f) < 0)
+		return; // a file not there yet is none of them
+	notmachine(!strcmp(file, "-") ? "standard output" : file, &f, mach);
+	notsymbols(!strcmp(file, "-") ? "standard output" : file, &f, argc, argv);
+}
+
+// Once the machine is open: FILE (or standard output) against the file it holds, by its fstat,
+// whatever the names say. A FILE that exists but cannot be looked at is refused, since nothing
+// tells it apart.
+static void notheld(const char *file)
 {
 	struct stat f, m;
-	if (stat(file, &f) < 0 || stat(mach, &m) < 0)
+	bool out = !strcmp(file, "-");
+	if (!stat6(&m))
 		return;
-	if ((f.st_dev == m.st_dev && f.st_ino == m.st_ino) ||
-	    (S_ISCHR(f.st_mode) && S_ISCHR(m.st_mode) && f.st_rdev == m.st_rdev))
-		die(file, *lead6 ? "the machine's image itself: name another file for the dump"
-		                 : "the machine's memory itself: name another file for the dump");
+	if (out ? fstat(1, &f) < 0 : stat(file, &f) < 0) {
+		if (errno == ENOENT)
+			return; // a new file
+		die(file, strerror(errno));
+	}
+	if (same(&f, &m))
+		itself(out ? "standard output" : file);
+}
+
+// Room for the file: about what the format takes for the range's words, more when that is not
+// enough, up to the most a file may have. Each block costs a header and a checksum at most.
+static int encoded(const char *file, int f, int pk, int64_t start)
+{
+	uint64_t per = f == F_TEXT ? 64 : f == F_RIM ? 6 : 8;
+	uint64_t want = (uint64_t(pg.nw) + 2 * uint64_t(pg.nblk) + 64) * per + 4096;
+	size_t n = want < MAXFILE ? size_t(want) : MAXFILE;
+	for (size_t had = 0;; n = n * 2 < MAXFILE ? n * 2 : MAXFILE) {
+		unroom(ob, had);
+		if (!(ob = (unsigned char *)room(n))) {
+			char why[120];
+			snprintf(why, sizeof why, "no memory for the file (%zu bytes): %s", n,
+			         strerror(errno));
+			die(file, why);
+		}
+		had = n;
+		if (encode(&pg, f, pk, start, ob, n, &nob, syms ? &st : nullptr) == 0)
+			return 0;
+		if (n == MAXFILE)
+			return -1;
+	}
 }
 
 int main(int argc, char *argv[])
 {
-	int i = lead(argc, argv);
+	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
 	symclear(&st);
-	const char *pos[3];
-	int npos = 0;
-	for (bool opts = true; i < argc; i++) {
-		const char *a = argv[i];
-		if (opts && !strcmp(a, "--")) {
-			opts = false;
-		} else if (opts &&
-		           (!strncmp(a, "-f", 2) || !strncmp(a, "-p", 2) || !strncmp(a, "-s", 2))) {
-			const char *v = a[2] ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
-			if (!v)
-				usage();
-			uint32_t s;
-			if (a[1] == 'f')
-				f = pick("-f", v, fnames, "sav, rim or text");
-			else if (a[1] == 'p')
-				pk = pick("-p", v, PNAMES, "core, ansi or data8");
-			else if (octal(v, ADR_CORE, &s))
-				start = s;
-			else
+	const char *pos[4];
+	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first
+	argscan sc;
+	const char *v;
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+		uint32_t s;
+		if (c == 'f') {
+			f = pick("-f", v, fnames, "sav, rim or text");
+		} else if (c == 'p') {
+			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+		} else if (c == 's') {
+			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");
-		} else if (opts && (!strcmp(a, "-y") || !strcmp(a, "--symbols"))) {
-			if (i + 1 == argc)
-				usage();
-			symfile(&st, argv[++i]);
+			start = s;
+		} else if (c == 'y') {
+			symfile(&st, v);
 			syms = true;
-		} else if (opts && !strcmp(a, "-a")) {
+		} else if (c == 'a') {
 			all = true;
-		} else if (opts && a[0] == '-' && a[1]) {
-			usage();
-		} else if (npos < 3) {
-			pos[npos++] = a;
+		} else if (c == A_OPERAND && npos < want) {
+			pos[npos++] = v;
 		} else {
 			usage();
 		}
 	}
-	if (npos != 3)
+	if (npos != want || (*lead6 && pos[0][0] == '-'))
 		usage();
+	const char *image = *lead6 ? pos[0] : nullptr;
+	const char *const *rng = pos + (*lead6 ? 1 : 0); // FROM TO FILE
 	uint32_t from, to;
-	if (!octal(pos[0], ADR_CORE, &from))
-		die(pos[0], "FROM is an octal address, 0-777777");
-	if (!octal(pos[1], ADR_CORE, &to))
-		die(pos[1], "TO is an octal address, 0-777777");
+	if (!octal(rng[0], ADR_CORE, &from))
+		die(rng[0], "FROM is an octal address, 0-777777");
+	if (!octal(rng[1], ADR_CORE, &to))
+		die(rng[1], "TO is an octal address, 0-777777");
 	if (to < from)
-		die(pos[1], "TO lies below FROM");
-	const char *image = *lead6 ? argv[1] : nullptr, *file = pos[2];
+		die(rng[1], "TO lies below FROM");
+	const char *file = rng[2];
 	bool out = !strcmp(file, "-");
-	if (!out)
-		notmachine(file, image ? image : "/dev/mem");
+	notown(file, image ? image : "/dev/mem", argc, argv);
+	const char *why = out ? nullptr : planted(file);
+	if (why)
+		die(file, why);
 	if (f == F_AUTO) {
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV
@@ -191,9 +331,11 @@ int main(int argc, char *argv[])
 			die(file,
 			    "no format: name it with -f sav|rim|text or a .sav, .rim or .txt name");
 	}
-	if ((to - from + 1) * sizeof(word) >= BIG) { // its words, and about as many bytes of file
-		huge(&pg, sizeof pg);
-		huge(ob, sizeof ob);
+	uint32_t len = to - from + 1;
+	if (progroom(&pg, len, len, 0) < 0) {
+		char why[120];
+		snprintf(why, sizeof why, "no memory for %u words: %s", len, strerror(errno));
+		die(file, why);
 	}
 	if (pk != P_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
@@ -205,11 +347,12 @@ int main(int argc, char *argv[])
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
 	init6(image, false); // a dump of a new image would be nothing but a mistyped name
-	hold6();             // the whole range is one conversation with the memory interface
-	get6(from, to, m);
+	notheld(file);
+	hold6(); // the whole range is one conversation with the memory interface
+	get6(from, to, pg.w);
 	release6();
 	deinit6();
-	runs(&pg, m, from, to, all);
+	runs(&pg, pg.w, from, to, all);
 	if (!pg.nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");
 	// The machine reads a RIM10B tape in with a loader in 1-16 and its pointer in 17: a block
@@ -218,14 +361,13 @@ int main(int argc, char *argv[])
 		die(file,
 		    "a RIM10B tape cannot carry words for 0-17, where its read-in loader runs: "
 		    "start the range at 20, or use SAV (-f sav)");
-	if (encode(&pg, f, pk, start, ob, sizeof ob, &nob, syms ? &st : nullptr) < 0)
+	if (encoded(file, f, pk, start) < 0)
 		die(file, pg.err);
 	emit(file);
 	pg.start = start;
 	if (!out) {
-		char s[300];
-		summary(s, sizeof s, file, &pg);
-		printf("%s\n", s);
+		summary(stdout, file, &pg);
+		putchar('\n');
 	}
 	return finish(0);
 }

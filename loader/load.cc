@@ -6,14 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "args/opts.h"
 #include "args/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
+#include "names/names.h"
 
-// The file, one byte more to see that it is too long, and what it holds.
-alignas(HUGEPG) static unsigned char fin[MAXFILE + 1];
-alignas(HUGEPG) static program pg;
-static symtab st; // the symbols it carries, for the summary and the listing
+static filebuf fin; // the file, in memory mapped at its size
+static program pg;  // what it holds
+static symtab st;   // the symbols it carries, for the summary and the listing
 
 const char *prog = "con6-load";
 const char *synopsis =
@@ -28,13 +29,10 @@ static size_t readin(const char *path)
 	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
 	if (fd < 0)
 		die(path, strerror(errno));
-	struct stat st;
-	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(BIG))
-		huge(fin, sizeof fin);
-	size_t n = slurp(fd, path, fin, sizeof fin);
+	slurp(fd, path, &fin, MAXFILE);
 	if (fd)
 		close(fd);
-	return n;
+	return fin.n;
 }
 
 // The first differences: what the file or the load put there, and what core holds.
@@ -45,6 +43,20 @@ static void show(FILE *f, const char *put, const char *got, const diff *d, uint3
 		        (unsigned long long)d[i].want, got, (unsigned long long)d[i].got);
 }
 
+// The summary on standard output, no newline, with the symbols when the file carries a table.
+static void said(const char *file, bool syms)
+{
+	summary(stdout, file, &pg);
+	if (syms)
+		printf(", %u symbol%s", symcount(&st), symcount(&st) == 1 ? "" : "s");
+}
+
+// The options, each an option's letter as nextarg gives it.
+enum { O_CHECK = 1, O_NOVERIFY = 2 };
+constexpr opt opts[] = {
+        {'n', nullptr, false}, {O_CHECK, "check", false}, {O_NOVERIFY, "no-verify", false},
+        {'f', nullptr, true},  {'p', nullptr, true},      {0, nullptr, false}};
+
 int main(int argc, char *argv[])
 {
 	begin(argc, argv);
@@ -52,33 +64,23 @@ int main(int argc, char *argv[])
 	bool list = false, check = false, verify = true;
 	const char *pos[2];
 	int npos = 0;
-	int i = 1;
-	for (bool opts = true; i < argc; i++) {
-		const char *a = argv[i];
-		if (opts && !strcmp(a, "--")) {
-			opts = false;
-		} else if (opts && (!strncmp(a, "-f", 2) || !strncmp(a, "-p", 2))) {
-			const char *v = a[2] ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
-			if (!v)
-				usage();
-			char opt[3] = {'-', a[1], 0};
-			if (a[1] == 'f')
-				f = pick(opt, v, fnames, "sav, rim, sblk or text");
-			else
-				pk = pick(opt, v, PNAMES, "core, ansi or data8");
-		} else if (opts && !strcmp(a, "-n")) {
+	argscan sc;
+	const char *v;
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+		if (c == 'f')
+			f = pick("-f", v, fnames, "sav, rim, sblk or text");
+		else if (c == 'p')
+			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+		else if (c == 'n')
 			list = true;
-		} else if (opts && !strcmp(a, "--check")) {
+		else if (c == O_CHECK)
 			check = true;
-		} else if (opts && !strcmp(a, "--no-verify")) {
+		else if (c == O_NOVERIFY)
 			verify = false;
-		} else if (opts && a[0] == '-' && a[1]) {
+		else if (c == A_OPERAND && npos < 2)
+			pos[npos++] = v;
+		else
 			usage();
-		} else if (npos < 2) {
-			pos[npos++] = a;
-		} else {
-			usage();
-		}
 	}
 	// The simulation's image comes first; -n lists the file without it.
 	bool args = npos == 1 ? !*lead6 || list : npos == 2 && *lead6;
@@ -88,12 +90,19 @@ int main(int argc, char *argv[])
 	if (pk != P_AUTO && f != F_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
 
+	// The summary written onto the machine's own file would overwrite or grow it (1<>IMAGE,
+	// >>IMAGE).
+	struct stat o;
+	const char *mach = image ? image : *lead6 ? nullptr : "/dev/mem"; // -n names no image
+	if (mach && fstat(1, &o) == 0 && ismachine(&o, mach))
+		die("standard output", *lead6 ? "the machine's image itself: the summary would be "
+		                                "written into it"
+		                              : "the machine's memory itself: the summary would be "
+		                                "written into it");
 	// Nothing reaches the machine before the whole file is known to be sound.
 	size_t n = readin(file);
-	if (n >= BIG)
-		huge(&pg, sizeof pg);
-	char why[240];
-	if (decode(&pg, fin, n, f, pk, extof(file)) < 0) {
+	if (decode(&pg, fin.b, n, f, pk, extof(file)) < 0) {
+		char why[sizeof pg.err + 40];
 		if (pg.errat < 0)
 			snprintf(why, sizeof why, "%s", pg.err);
 		else
@@ -104,13 +113,8 @@ int main(int argc, char *argv[])
 	for (const block *b = pg.blk, *e = b + pg.nblk; b < e; b++)
 		if (b->a > ADR_CORE || b->n > CORE_N - b->a || b->i + b->n > pg.nw)
 			die(file, "a block runs past 777777");
-	char s[300];
-	int len = summary(s, sizeof s, file, &pg);
 	// A table the file does not carry, or one damaged, goes unmentioned: it is not loaded.
 	bool syms = symcore(&st, &pg) == 0;
-	if (syms)
-		snprintf(s + len, sizeof s - size_t(len), ", %u symbol%s", symcount(&st),
-		         symcount(&st) == 1 ? "" : "s");
 	if (list) {
 		for (const block *b = pg.blk, *e = b + pg.nblk; b < e; b++)
 			if (b->n)
@@ -119,7 +123,8 @@ int main(int argc, char *argv[])
 		char ln[80];
 		for (uint32_t g = 0, i = 0; syms && symlist(&st, &g, &i, ln, sizeof ln);)
 			printf("%s\n", ln);
-		printf("%s\n", s);
+		said(file, syms);
+		putchar('\n');
 		return finish(0);
 	}
 
@@ -134,7 +139,8 @@ int main(int argc, char *argv[])
 	release6();
 	deinit6();
 	if (check) {
-		printf("%s: %s\n", s, k ? "differs from core" : "core holds the same");
+		said(file, syms);
+		printf(": %s\n", k ? "differs from core" : "core holds the same");
 		if (k) {
 			printf("%u of %u words differ:\n", k, distinct(&pg));
 			show(stdout, "file", "core", d, k);
@@ -142,12 +148,16 @@ int main(int argc, char *argv[])
 		return finish(k ? 2 : 0);
 	}
 	if (k) {
-		fprintf(stderr,
-		        "ERROR: %s: %u of %u words read back differ from those loaded; %s\n", file,
-		        k, distinct(&pg), "is the bridge answering?");
+		char why[120];
+		snprintf(why, sizeof why,
+		         "%u of %u words read back differ from those loaded; is the bridge "
+		         "answering?",
+		         k, distinct(&pg));
+		errline(file, why);
 		show(stderr, "wrote", "read", d, k);
 		return finish(2);
 	}
-	printf("%s: loaded%s\n", s, verify ? " and verified" : ", not verified");
+	said(file, syms);
+	printf(": loaded%s\n", verify ? " and verified" : ", not verified");
 	return finish(0);
 }

@@ -1,5 +1,6 @@
 // The loader's and dumper's arguments and messages.
 #include "loader/xfer.h"
+#include "names/names.h"
 #include "term/term.h"
 
 #include <ctype.h>
@@ -7,7 +8,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 [[noreturn]] void usage()
@@ -19,12 +19,12 @@
 [[noreturn]] void help()
 {
 	printf("usage: %s %s%s\n", prog, lead6, synopsis);
-	exit(0);
+	exit(finish(0));
 }
 
 [[noreturn]] void die(const char *what, const char *why)
 {
-	fprintf(stderr, "ERROR: %s: %s\n", what, why);
+	errline(what, why);
 	exit(1);
 }
 
@@ -46,15 +46,16 @@ void begin(int argc, char *argv[])
 			help();
 }
 
-int lead(int argc, char *argv[])
+bool same(const struct stat *a, const struct stat *b)
 {
-	begin(argc, argv);
-	if (!*lead6)
-		return 1;
-	// The simulation's image comes first; an option there means it was left out.
-	if (argc < 2 || argv[1][0] == '-')
-		usage();
-	return 2;
+	return (a->st_dev == b->st_dev && a->st_ino == b->st_ino) ||
+	       (S_ISCHR(a->st_mode) && S_ISCHR(b->st_mode) && a->st_rdev == b->st_rdev);
+}
+
+bool ismachine(const struct stat *f, const char *mach)
+{
+	struct stat m;
+	return stat(mach, &m) == 0 && same(f, &m);
 }
 
 int pick(const char *opt, const char *v, const char *const *names, const char *all)
@@ -62,9 +63,10 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 	for (int i = 0; names[i]; i++)
 		if (*names[i] && !strcmp(v, names[i]))
 			return i;
-	char why[120];
-	snprintf(why, sizeof why, "%s is not %s", v, all);
-	die(opt, why);
+	fprintf(stderr, "ERROR: %s: ", opt);
+	fcaret(v, stderr);
+	fprintf(stderr, " is not %s\n", all);
+	exit(1);
 }
 
 const char *extof(const char *path)
@@ -79,7 +81,7 @@ const char *extof(const char *path)
 	return e;
 }
 
-int summary(char *s, size_t n, const char *file, const program *p)
+void summary(FILE *f, const char *file, const program *p)
 {
 	uint32_t lo = ADR_CORE, hi = 0;
 	for (const block *b = p->blk, *e = b + p->nblk; b < e; b++)
@@ -88,16 +90,11 @@ int summary(char *s, size_t n, const char *file, const program *p)
 			hi = b->a + b->n - 1 > hi ? b->a + b->n - 1 : hi;
 		}
 	uint32_t nw = distinct(p); // a word given twice is one word of core
-	int k = snprintf(s, n, "%s: %s, %u word%s in %u block%s", file, fmtname(p), nw,
-	                 nw == 1 ? "" : "s", p->nblk, p->nblk == 1 ? "" : "s");
+	fcaret(file, f);
+	fprintf(f, ": %s, %u word%s in %u block%s", fmtname(p), nw, nw == 1 ? "" : "s", p->nblk,
+	        p->nblk == 1 ? "" : "s");
 	if (nw)
-		k += snprintf(s + k, n - size_t(k), ", %o-%o", lo, hi);
+		fprintf(f, ", %o-%o", lo, hi);
 	if (p->start != NOSTART)
-		k += snprintf(s + k, n - size_t(k), ", start %llo", (unsigned long long)p->start);
-	return k;
-}
-
-void huge(void *a, size_t n)
-{
-	(void)madvise(a, n, MADV_HUGEPAGE); // only advice: refused, the small pages serve
+		fprintf(f, ", start %llo", (unsigned long long)p->start);
 }

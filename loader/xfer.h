@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 #include "formats/formats.h"
 #include "machine/machine.h"
@@ -32,9 +35,10 @@ int finish(int rc);
 // before "--" (the usage line on standard output, exit 0).
 void begin(int argc, char *argv[]);
 
-// begin, then take the machine's leading arguments (the simulation's image): the index of the first
-// argument after them. The caller's usage line names them.
-int lead(int argc, char *argv[]);
+// Whether a and b are one file: by device and inode (through any name or link), or one device.
+bool same(const struct stat *a, const struct stat *b);
+// Whether f is the machine's own file: the image mach, or the memory device "/dev/mem".
+bool ismachine(const struct stat *f, const char *mach);
 
 // The packings -p names, by their P_ numbers.
 constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};
@@ -45,9 +49,9 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);
 
-// Summary of p: the words (each address once), the blocks, the lowest and highest address, the
-// start.
-int summary(char *s, size_t n, const char *file, const program *p);
+// Summary of p on f, no newline: the file's name (in caret form), the words (each address once),
+// the blocks, the lowest and highest address, the start.
+void summary(FILE *f, const char *file, const program *p);
 
 // Deposit every word of p, in file order.
 void put6(const program *p);
@@ -58,10 +62,3 @@ uint32_t cmp6(const program *p, diff *d);
 uint32_t distinct(const program *p);
 // Examine from..to into m.
 void get6(uint32_t from, uint32_t to, word *m);
-
-// A large static array of n bytes a large transfer fills: aligned to a huge page and advised to
-// take them, one fault for 2 MiB instead of 512. Only for a transfer of BIG bytes or more: a huge
-// page costs its 2 MiB of zeros however little of it is used.
-constexpr size_t HUGEPG = 2u << 20;
-constexpr size_t BIG = 1u << 18;
-void huge(void *a, size_t n);

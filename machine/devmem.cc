@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -117,6 +118,8 @@ void init6(const char *, bool)
 	h2f_lw_sw_addr = (volatile uint32_t *)getLWH2Faddr(LW_SW);
 	h2f_memif = (volatile uint32_t *)getLWH2Faddr(LW_MEMIF);
 }
+
+bool stat6(struct stat *st) { return regs && regs != MAP_FAILED && fstat(memfd, st) == 0; }
 
 void deinit6()
 {

@@ -17,6 +17,7 @@
 
 #include "machine/image.h"
 #include "machine/machine.h"
+#include "names/names.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -47,7 +48,7 @@ const char lead6[] = "IMAGE ";
 
 [[noreturn]] static void fail(const char *why)
 {
-	fprintf(stderr, "ERROR: %s: %s\n", path, why);
+	errline(path, why);
 	exit(1);
 }
 
@@ -85,6 +86,9 @@ static void mapimage(bool make)
 	size_t n = strlen(path);
 	if (n && path[n - 1] == '/')
 		fail("a path ending in \"/\" names a directory, not an image file");
+	const char *why = rw ? planted(path) : nullptr; // only read, any image may be examined
+	if (why)
+		fail(why);
 	int fd;
 	struct stat st;
 	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 &&
@@ -101,7 +105,6 @@ static void mapimage(bool make)
 		fail("a directory, not an image file");
 	if (fd < 0)
 		fail(strerror(errno));
-	const char *why = nullptr;
 	char size[80];
 	if (fstat(fd, &st) < 0)
 		why = strerror(errno);
@@ -138,10 +141,12 @@ void init6(const char *image, bool make)
 			mem[a] = w;
 }
 
+bool stat6(struct stat *st) { return imgfd >= 0 && fstat(imgfd, st) == 0; }
+
 void deinit6()
 {
 	if (path && munmap(img, IMG_BYTES) < 0) {
-		fprintf(stderr, "ERROR: %s: %s\n", path, strerror(errno));
+		errline(path, strerror(errno));
 		exit(1);
 	}
 }
@@ -173,11 +178,12 @@ void buserr6()
 	constexpr char why[] = ": bus error on the image: another program cut the file short, or "
 	                       "its filesystem failed\n";
 	const char *p = path ? path : "the demo machine";
-	size_t n = 0;
-	while (p[n])
-		n++;
 	(void)!write(2, "ERROR: ", 7);
-	(void)!write(2, p, n);
+	for (; *p; p++) { // the name in caret form, as errline gives it, without stdio
+		char c[2] = {'^', char(*p ^ 0100)};
+		bool ctl = (unsigned char)*p < 040 || *p == 0177;
+		(void)!write(2, ctl ? c : p, ctl ? 2 : 1);
+	}
 	(void)!write(2, why, sizeof why - 1);
 	_exit(1);
 }

@@ -5,6 +5,8 @@
 
 #include "pdp6/word.h"
 
+struct stat;
+
 // Console addresses: 19 bits, core first, then the LED and switch registers.
 constexpr uint32_t ADR_M = 01777777;   // every console address is masked to 19 bits
 constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
@@ -26,7 +28,10 @@ extern const char lead6[]; // how a usage line names the machine's argument: "IM
 // when missing only if make, else opened read-only: a program that only reads or compares core
 // refuses a mistyped name rather than make it. The board takes neither.
 void init6(const char *image, bool make);
-void deinit6();                     // release it or exit(1)
+void deinit6(); // release it or exit(1)
+// The file the machine holds open, the image or "/dev/mem", as fstat sees it, so that a program
+// can tell that a file it was named is that one; false when there is none (the demo machine).
+bool stat6(struct stat *st);
 uint32_t ld6(uint32_t off);         // one 32-bit load of the register at byte offset off
 void st6(uint32_t off, uint32_t v); // one 32-bit store to it
 void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)

@@ -8,6 +8,7 @@
 
 #include "args/octal.h"
 #include "machine/image.h"
+#include "names/names.h"
 #include "panel/panel.h"
 
 static uint64_t *img; // the image, mapped shared: what the console sees, at once
@@ -69,8 +70,9 @@ int main(int argc, char *argv[])
 		usage();
 	uint32_t v = 0;
 	if (set && !octal(set, REG_MAX, &v)) {
-		fprintf(stderr, "ERROR: --switches %s: not an octal number up to %o\n", set,
-		        REG_MAX);
+		fputs("ERROR: --switches ", stderr);
+		fcaret(set, stderr);
+		fprintf(stderr, ": not an octal number up to %o\n", REG_MAX);
 		exit(1);
 	}
 	img = image6(path, set || !show); // --show alone only reads

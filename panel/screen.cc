@@ -1,6 +1,7 @@
 // The live panel: the lamps and switches of the image on the terminal with ncurses, and its keys.
 #include <curses.h>
 #include <errno.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "machine/machine.h"
+#include "names/names.h"
 #include "panel/panel.h"
 #include "term/term.h"
 
@@ -28,15 +30,15 @@ constexpr int ROW_ENTRY = 14;  // the octal value being typed
 constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
 constexpr int MAX_DIGITS = 11; // octal digits of a register
 
-static struct termios tsaved;      // the terminal as found, for the signal handler
-static char undo[512];             // the bytes that end the screen mode, for the signal handler
-static size_t nundo;               // their count; 0 once endwin has run
-static char busmsg[600];           // what a bus error on the image means
-static size_t nbusmsg;             // its length
-static int sel = REG_BITS - 1;     // the switch under the cursor, 0 the leftmost
-static char entry[MAX_DIGITS + 1]; // the octal value being typed
-static int nentry = -1;            // its length, -1 when no value is being typed
-static bool colour;                // the terminal has colours: lit lamps are red
+static struct termios tsaved;          // the terminal as found, for the signal handler
+static char undo[512];                 // the bytes that end the screen mode, for the signal handler
+static size_t nundo;                   // their count; 0 once endwin has run
+static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
+static size_t nbusmsg;                 // its length
+static int sel = REG_BITS - 1;         // the switch under the cursor, 0 the leftmost
+static char entry[MAX_DIGITS + 1];     // the octal value being typed
+static int nentry = -1;                // its length, -1 when no value is being typed
+static bool colour;                    // the terminal has colours: lit lamps are red
 
 // A capability's bytes, without its padding ("$<5>"): a handler cannot wait for it.
 static void add(const char *s)
@@ -207,9 +209,12 @@ void live(const char *path)
 		exit(1);
 	}
 	tcgetattr(0, &tsaved);
-	nbusmsg = size_t(snprintf(busmsg, sizeof busmsg,
-	                          "ERROR: %s: the image shrank under the panel\n", path));
-	nbusmsg = nbusmsg < sizeof busmsg ? nbusmsg : sizeof busmsg - 1;
+	// Made now, for the handler that cannot format; a longer name never opened an image.
+	char *q = stpcpy(busmsg, "ERROR: ");
+	if (strlen(path) < PATH_MAX)
+		q = carettext(q, path);
+	q = stpcpy(q, ": the image shrank under the panel\n");
+	nbusmsg = size_t(q - busmsg);
 
 	// A signal that ends the panel gives the terminal back first, whoever had it before;
 	// ncurses takes the stop.
@@ -232,10 +237,10 @@ void live(const char *path)
 		del_curterm(cur_term);
 	SCREEN *scr = drawable ? newterm(nullptr, stdout, stdin) : nullptr;
 	if (!scr) {
-		fprintf(stderr,
-		        "ERROR: TERM=%s: not a terminal this system knows, or one without "
-		        "cursor addressing\n",
-		        term);
+		fputs("ERROR: TERM=", stderr);
+		fcaret(term, stderr);
+		fputs(": not a terminal this system knows, or one without cursor addressing\n",
+		      stderr);
 		exit(1);
 	}
 	raw();

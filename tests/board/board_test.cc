@@ -1,4 +1,6 @@
-// The board's con6 under qemu-arm, its "/dev/mem" a file, directory or FIFO that the test made.
+// The board's con6 under qemu-arm sealed in a root of the test's own, its "/dev/mem" a file,
+// directory or FIFO that the test made.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/lib/image.h"
 #include "tests/lib/pty.h"
 
 // The bridge's registers as byte offsets in physical memory, which is what the file stands for.
@@ -31,18 +35,70 @@ static const std::string DT = "/proc/device-tree/compatible";
 static const std::string DE10 =
         std::string("terasic,de10-nano\0altr,socfpga-cyclone5\0altr,socfpga\0", 54);
 
-// qemu-arm on PATH, or "" when it is not installed.
-static std::string qemu() { return which("qemu-arm"); }
+// The statically linked emulator on PATH, or "" when it is not installed.
+static std::string qemu() { return which("qemu-arm-static"); }
 
-// The emulator and its CPU, the board's Cortex-A9, which lacks what a wrong compiler flag could
-// bring in (integer divide, VFPv4, ARMv8), with ROOT as "/" for absolute paths.
-static std::vector<std::string> a9(const std::string &root)
+// The emulator, copied into ROOT, started with ROOT as its "/" and WD in it as its working
+// directory: every path the program or the emulator names resolves inside ROOT (qemu-arm -L ROOT
+// alone sends stat and rename to the host's files). Its CPU is the board's Cortex-A9, which lacks
+// what a wrong compiler flag could bring in (integer divide, VFPv4, ARMv8).
+static std::vector<std::string> a9(const std::string &root, const std::string &wd = "/")
 {
-	return {qemu(), "-cpu", "cortex-a9", "-L", root};
+	std::vector<std::string> v = {which("unshare")};
+	if (getuid() != 0) // changing the root takes root, or a user namespace of its own
+		v.push_back("--map-root-user");
+	v.insert(v.end(), {"--root=" + root, "--wd=" + wd, "/qemu-arm", "-cpu", "cortex-a9"});
+	return v;
 }
 
-// Whether ROOT/dev/mem is there and is not the host's memory. Where it is missing (a dangling
-// link included) qemu-arm quietly opens the host's own /dev/mem instead.
+// The names in directory d, sorted, each followed by a blank ("" if it cannot be read).
+static std::string ls(const std::string &d)
+{
+	std::vector<std::string> v;
+	if (DIR *p = opendir(d.c_str())) {
+		while (struct dirent *e = readdir(p))
+			if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+				v.push_back(e->d_name);
+		closedir(p);
+	}
+	std::sort(v.begin(), v.end());
+	std::string s;
+	for (auto &e : v)
+		s += e + " ";
+	return s;
+}
+
+// The bytes of file f, or "" if it cannot be read.
+static std::string slurp(const std::string &f)
+{
+	std::string s;
+	if (FILE *p = fopen(f.c_str(), "rb")) {
+		char b[4096];
+		for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;)
+			s.append(b, n);
+		fclose(p);
+	}
+	return s;
+}
+
+// Copies file from to to, with mode; false if it cannot.
+static bool cpfile(const std::string &from, const std::string &to, mode_t mode)
+{
+	int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+	int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+	char b[65536];
+	ssize_t n = 0;
+	while (in >= 0 && out >= 0 && (n = read(in, b, sizeof b)) > 0)
+		if (write(out, b, size_t(n)) != n)
+			n = -1;
+	bool ok = in >= 0 && out >= 0 && n == 0;
+	close(in);
+	close(out);
+	return ok;
+}
+
+// Whether ROOT/dev/mem is there and is not the host's memory. The sealed emulator cannot reach
+// the host's /dev/mem, but a test that expects a file must not meet a device either.
 static bool memthere(const std::string &root, std::string *why)
 {
 	std::string m = root + "/dev/mem";
@@ -60,16 +116,30 @@ static bool memthere(const std::string &root, std::string *why)
 	return true;
 }
 
-// Runs an ARM program under qemu-arm with ROOT as its "/" for absolute paths.
+// The board's program prog, copied into ROOT/bin on first use: its name there, or "".
+static std::string bin(const std::string &root, const std::string &prog)
+{
+	std::string f = root + "/bin/" + prog;
+	if (access(f.c_str(), X_OK) < 0 && !cpfile(armdir + "/" + prog, f, 0755))
+		return "";
+	return "/bin/" + prog;
+}
+
+// Runs the board's program prog sealed in ROOT.
 static ptyresult emulate(const std::string &root, const std::string &prog,
                          const std::vector<std::string> &keys, stdin_kind in,
                          const std::vector<std::string> &opts = {},
-                         const std::vector<std::string> &args = {})
+                         const std::vector<std::string> &args = {}, const std::string &wd = "/")
 {
 	ptyopts o;
-	o.argv = a9(root);
+	o.argv = a9(root, wd);
 	o.argv.insert(o.argv.end(), opts.begin(), opts.end());
-	o.argv.push_back(prog);
+	o.argv.push_back(bin(root, prog));
+	if (o.argv.back().empty()) {
+		ptyresult r;
+		r.why = "cannot copy " + prog + " into " + root;
+		return r;
+	}
 	o.argv.insert(o.argv.end(), args.begin(), args.end());
 	o.in = in;
 	o.ms = 20000; // the emulator is slow to start on a loaded machine
@@ -83,7 +153,7 @@ static std::string probe(const std::string &root, const std::string &path = "")
 	std::vector<std::string> args;
 	if (!path.empty())
 		args.push_back(path);
-	ptyresult r = emulate(root, armdir + "/memprobe", {}, stdin_kind::null, {}, args);
+	ptyresult r = emulate(root, "memprobe", {}, stdin_kind::null, {}, args);
 	return r.status == 0 ? r.out : "probe failed: " + r.err + r.why;
 }
 
@@ -104,8 +174,8 @@ static bool sameinode(const std::string &seen, const std::string &f)
 	       d == st.st_dev && i == st.st_ino;
 }
 
-// A ROOT of our own, with ROOT/dev ready for whatever the case puts at ROOT/dev/mem, and a
-// board's device tree unless the case puts another.
+// A ROOT of our own, the emulator in it, with ROOT/dev ready for whatever the case puts at
+// ROOT/dev/mem, an empty ROOT/tmp, and a board's device tree unless the case puts another.
 class board : public ::testing::Test
 {
       protected:
@@ -113,30 +183,26 @@ class board : public ::testing::Test
 
 	void SetUp() override
 	{
-		ASSERT_FALSE(qemu().empty()) << "qemu-arm not found: install qemu-user";
+		ASSERT_FALSE(qemu().empty())
+		        << "qemu-arm-static not found: install qemu-user-static";
+		ASSERT_FALSE(which("unshare").empty()) << "unshare not found: install util-linux";
 		for (const char *p : {"/con6", "/con6-load", "/con6-dump", "/memprobe"})
 			ASSERT_EQ(access((armdir + p).c_str(), X_OK), 0)
 			        << armdir << p << " is missing: run make board";
-		char t[] = "/tmp/con6-board-XXXXXX";
-		ASSERT_NE(mkdtemp(t), nullptr) << strerror(errno);
-		root = t;
+		root = mkscratch("board");
+		ASSERT_FALSE(root.empty()) << strerror(errno);
 		mem = root + "/dev/mem";
 		dt = root + DT;
-		ASSERT_EQ(mkdir((root + "/dev").c_str(), 0755), 0) << strerror(errno);
-		for (const char *d : {"/proc", "/proc/device-tree"})
+		for (const char *d : {"/bin", "/dev", "/tmp", "/proc", "/proc/device-tree"})
 			ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0) << strerror(errno);
+		ASSERT_TRUE(cpfile(qemu(), root + "/qemu-arm", 0755)) << strerror(errno);
 		setdt(DE10);
 	}
 
 	void TearDown() override
 	{
-		if (root.empty())
-			return;
-		TearDownFiles();
-		rmmem();
-		unlink(dt.c_str());
-		for (const char *d : {"/dev", "/proc/device-tree", "/proc", ""})
-			rmdir((root + d).c_str());
+		if (!root.empty())
+			rmscratch(root);
 	}
 
 	// ROOT's device tree names the machine so.
@@ -203,13 +269,29 @@ class board : public ::testing::Test
 			              << inode(dt);
 			return {};
 		}
-		return emulate(root, armdir + "/con6", {keys}, stdin_kind::term, opts, args);
+		return emulate(root, "con6", {keys}, stdin_kind::term, opts, args);
 	}
 
-	// Whether a board program may start: ROOT/dev/mem is there and is what the emulator opens.
+	// Whether the emulator's "/" and "/dev" are ROOT's.
+	bool sealed()
+	{
+		for (const char *d : {"/", "/dev"})
+			if (!sameinode(probe(root, d), root + d)) {
+				ADD_FAILURE()
+				        << "refusing to start a board program: the emulator's " << d
+				        << " is not " << root << d;
+				return false;
+			}
+		return true;
+	}
+
+	// Whether a board program may start: it is sealed in ROOT, and ROOT/dev/mem is there and is
+	// what the emulator opens.
 	bool safe()
 	{
 		std::string why, seen;
+		if (!sealed())
+			return false;
 		if (!memthere(root, &why)) {
 			ADD_FAILURE() << "refusing to start a board program: " << why;
 			return false;
@@ -223,30 +305,24 @@ class board : public ::testing::Test
 		return true;
 	}
 
-	// con6-load or con6-dump, standard input /dev/null and standard output a pipe.
-	ptyresult tool(const char *prog, const std::vector<std::string> &args)
+	// con6-load or con6-dump, standard input /dev/null and standard output a pipe, working
+	// in wd.
+	ptyresult tool(const char *prog, const std::vector<std::string> &args,
+	               const std::string &wd = "/")
 	{
 		if (!safe())
 			return {};
-		return emulate(root, armdir + "/" + prog, {}, stdin_kind::null, {}, args);
+		return emulate(root, prog, {}, stdin_kind::null, {}, args, wd);
 	}
 
-	// A file for the loader, under ROOT; its absolute path, which the emulator finds too.
+	// A file for the loader at ROOT/name; the name the program knows it by, "/name".
 	std::string text(const char *name, const char *s)
 	{
 		std::string f = root + "/" + name;
 		FILE *o = fopen(f.c_str(), "w");
 		fputs(s, o);
 		fclose(o);
-		files.push_back(f);
-		return f;
-	}
-	std::vector<std::string> files; // made by text, removed at the end
-
-	void TearDownFiles()
-	{
-		for (auto &f : files)
-			unlink(f.c_str());
+		return std::string("/") + name;
 	}
 };
 
@@ -393,16 +469,17 @@ TEST_F(board, Symbols)
 {
 	makefile();
 	put(MEMIF + 8, 0316541);
-	ptyresult r = con6("LOOKL/\nGO=\032", {}, {"-y", CON6_DATA "/magdmp.bin"});
+	for (const char *f : {"/magdmp.bin", "/dskdmp.rim"})
+		ASSERT_TRUE(cpfile(CON6_DATA + std::string(f), root + f, 0644)) << f;
+	ptyresult r = con6("LOOKL/\nGO=\032", {}, {"-y", "/magdmp.bin"});
 	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n\rLOOKL+1/   CAMN W,0(A)   "
 	                            "GO=777200   \r\n"));
 	EXPECT_EQ(r.err, "");
 	EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << " " << r.why;
 	EXPECT_EQ(get(MEMIF), 0777302u);
-	r = con6("", {}, {"--symbols", CON6_DATA "/dskdmp.rim"});
+	r = con6("", {}, {"--symbols", "/dskdmp.rim"});
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err,
-	          "ERROR: " CON6_DATA "/dskdmp.rim: no symbol table: the file is ITS RIM10\n");
+	EXPECT_EQ(r.err, "ERROR: /dskdmp.rim: no symbol table: the file is ITS RIM10\n");
 	EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << " " << r.why;
 	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 }
@@ -430,8 +507,8 @@ TEST_F(board, DevMemCalls)
 {
 	makefile();
 	put(SW, 0777);
-	std::string log = root + "/strace";
-	ptyresult r = con6("1000001[\032", {"-strace", "-D", log}, {"--help", "/tmp/x.img"});
+	std::string log = root + "/strace"; // "/strace" to the emulator
+	ptyresult r = con6("1000001[\032", {"-strace", "-D", "/strace"}, {"--help", "/tmp/x.img"});
 	EXPECT_EQ(show(r.out), show("1000001[   777   \r\n"));
 	EXPECT_EQ(r.err, "");
 	std::vector<std::string> calls; // "PID call(args) = result", PID dropped
@@ -508,8 +585,8 @@ TEST_F(board, OnlyOnACycloneVSoC)
 		makefile();
 		put(MEMIF, mark);
 		put(SW, 0777);
-		std::string log = root + "/strace";
-		ptyresult r = con6("1000001[1234/5\r\032", {"-strace", "-D", log});
+		std::string log = root + "/strace"; // "/strace" to the emulator
+		ptyresult r = con6("1000001[1234/5\r\032", {"-strace", "-D", "/strace"});
 		bool go = c.err.empty();
 		EXPECT_EQ(r.err, c.err);
 		EXPECT_EQ(show(r.out), show(go ? "1000001[   777   1234/   0   5\r\n\r\r\n" : ""));
@@ -604,19 +681,96 @@ TEST_F(board, DumpReadsTheRegisters)
 	EXPECT_EQ(get(MEMIF + 4), 0xFFFC0000u | 01000) << "a dump wrote a half";
 }
 
-// A dump into "/dev/mem" itself is refused before the device is opened: the memory is unchanged.
+// A dump into "/dev/mem" is refused by any spelling or link, and where ROOT has none at all (so
+// that stat cannot reach it), before the device is opened; a second name of the file, by its
+// inode. The memory is unchanged and nothing is left beside it.
 TEST_F(board, DumpNeverIntoDevMem)
+{
+	struct row {
+		const char *name;
+		const char *file; // FILE, as the dumper is told it
+		const char *wd;   // its working directory
+		bool mem;         // ROOT/dev/mem is there
+		const char *link; // ROOT/lnk a symbolic link to this; "=": ROOT/lnk.txt a hard link
+	};
+	const row rows[] = {
+	        {"the name itself", "/dev/mem", "/", true, nullptr},
+	        {"doubled slashes and a dot", "//dev/./mem", "/", true, nullptr},
+	        {"down, up and down again", "/dev/../dev/mem", "/", true, nullptr},
+	        {"relative, from /dev", "mem", "/dev", true, nullptr},
+	        {"relative, up and down from /dev", "../dev/mem", "/dev", true, nullptr},
+	        {"a symbolic link", "/lnk", "/", true, "/dev/mem"},
+	        {"a relative link to a dotted name", "/lnk", "/", true, "dev/./mem"},
+	        {"a second name for the file", "/lnk.txt", "/", true, "="},
+	        {"no /dev/mem at all", "/dev/mem", "/", false, nullptr},
+	        {"a link to a /dev/mem that is not there", "/lnk", "/", false, "/dev/mem"},
+	        {"relative, from /dev, with none there", "./mem", "/dev", false, nullptr},
+	};
+	for (const row &c : rows) {
+		SCOPED_TRACE(c.name);
+		if (c.mem) {
+			makefile();
+			put(MEMIF + 4, 01000);
+		}
+		std::string lnk = root + (c.link && !strcmp(c.link, "=") ? "/lnk.txt" : "/lnk");
+		if (c.link) {
+			ASSERT_EQ(strcmp(c.link, "=") ? symlink(c.link, lnk.c_str())
+			                              : link(mem.c_str(), lnk.c_str()),
+			          0)
+			        << strerror(errno);
+		}
+		std::string before = inode(mem);
+		std::vector<std::string> args = {"-f", "text", "1000", "1000", c.file};
+		ptyresult r = c.mem      ? tool("con6-dump", args, c.wd)
+		              : sealed() ? emulate(root, "con6-dump", {}, stdin_kind::null, {},
+		                                   args, c.wd)
+		                         : ptyresult{};
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, std::string("ERROR: ") + c.file +
+		                         ": the machine's memory itself: name another file for the "
+		                         "dump\n");
+		EXPECT_EQ(status(r.status), "exited with 1") << r.why;
+		EXPECT_EQ(inode(mem), before);
+		if (c.mem) {
+			EXPECT_EQ(get(MEMIF + 4), 01000u);
+			EXPECT_EQ(get(MEMIF), 0u) << "the address register was written";
+		}
+		EXPECT_EQ(ls(root + "/dev"), c.mem ? "mem " : "") << "left beside it";
+		unlink(lnk.c_str());
+		rmmem();
+	}
+}
+
+// Sealed in: a dump told to write into /dev or /tmp writes ROOT's, and the host's /dev and /tmp
+// gain nothing.
+TEST_F(board, DumpStaysInItsRoot)
 {
 	makefile();
 	put(MEMIF + 4, 01000);
-	std::string before = inode(mem) + " " + std::to_string(get(MEMIF + 4));
-	ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", "/dev/mem"});
-	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err,
-	          "ERROR: /dev/mem: the machine's memory itself: name another file for the dump\n");
-	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(inode(mem) + " " + std::to_string(get(MEMIF + 4)), before);
-	EXPECT_EQ(get(MEMIF), 0u) << "the address register was written";
+	for (const char *file : {"/dev/x", "/tmp/x"}) {
+		SCOPED_TRACE(file);
+		std::string dir = std::string(file, strrchr(file, '/') - file);
+		ASSERT_NE(access(file, F_OK), 0) << "the host has " << file << ": cannot tell";
+		std::string host = ls(dir);
+		ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", file});
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.out,
+		          std::string(file) + ": octal text, 1 word in 1 block, 1000-1000\n");
+		EXPECT_EQ(status(r.status), "exited with 0") << r.why;
+		EXPECT_EQ(slurp(root + file), "1000/ 000000001000\n");
+		EXPECT_EQ(ls(root + dir), dir == "/dev" ? "mem x " : "x ");
+		EXPECT_NE(access(file, F_OK), 0) << "the dump reached the host's " << file;
+		// Other programs may come and go in the host's directories meanwhile: only a dump's
+		// files count.
+		std::string now = ls(dir);
+		for (size_t i = 0, j; (j = now.find(' ', i)) != std::string::npos; i = j + 1) {
+			std::string e = now.substr(i, j - i);
+			if (e == "x" || e.rfind(".con6-dump.", 0) == 0) {
+				EXPECT_NE((" " + host).find(" " + e + " "), std::string::npos)
+				        << "the host's " << dir << " gained " << e;
+			}
+		}
+	}
 }
 
 // -n decodes and lists without the machine: a "/dev/mem" that cannot be opened does not matter.
@@ -643,7 +797,7 @@ TEST_F(board, LoadWaitsForTheLock)
 	ASSERT_EQ(flock(fd, LOCK_EX), 0);
 	ptyopts o;
 	o.argv = a9(root);
-	o.argv.insert(o.argv.end(), {armdir + "/con6-load", f});
+	o.argv.insert(o.argv.end(), {bin(root, "con6-load"), f});
 	o.in = stdin_kind::null;
 	o.ms = 800;
 	ptyproc p;

@@ -684,7 +684,7 @@ TEST_F(e2e_console, hangup_ends)
 // An argument that starts with "-" is an option, and there are none: usage, and no file made.
 TEST_F(e2e_console, options_give_usage)
 {
-	for (const char *a : {"-h", "--help", "-x", "-", "--"}) {
+	for (const char *a : {"-h", "--help", "-x", "-", "--x", "-y"}) {
 		SCOPED_TRACE(a);
 		ptyopts o = opts({a});
 		o.cwd = dir;
@@ -697,6 +697,10 @@ TEST_F(e2e_console, options_give_usage)
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
+	// After "--" nothing is an option, and still no image starts with "-".
+	ptyresult r = ptyrun(opts({"--", "-x"}), {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
 	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
 	// A file called -x is still an image, named so that it is not an option.
 	ptyopts o = opts({"./-x"});

@@ -108,8 +108,10 @@ TEST_F(sig, handlers_before_raw_mode)
 		GTEST_SKIP() << "no strace";
 	std::string log = dir + "/trace";
 	ptyopts o;
-	o.argv = {"/usr/bin/strace",          "-qq",    "-o", log, "-e",
-	          "trace=rt_sigaction,ioctl", CON6_SIM, img};
+	// LeakSanitizer cannot run under ptrace: the sanitized build's leak check is left out here.
+	o.argv = {
+	        "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-qq", "-o", log,
+	        "-e",           "trace=rt_sigaction,ioctl",    CON6_SIM,          img};
 	ptyresult r = ptyrun(o, {"\032"});
 	EXPECT_EQ(status(r.status), "exited with 0");
 	std::ifstream f(log);
@@ -218,6 +220,7 @@ TEST_F(sig, stop_and_continue)
 		restored(r);
 		EXPECT_EQ(status(r.status), "exited with 0");
 		EXPECT_EQ(word(0100), 5u);
+		TearDown(); // a fresh directory and image for the next case, none left behind
 		SetUp();
 	}
 }
@@ -344,6 +347,7 @@ TEST_F(sig, image_cut_short)
 		EXPECT_EQ(r.err, "ERROR: " + img +
 		                         ": bus error on the image: another program cut the file "
 		                         "short, or its filesystem failed\n");
+		TearDown(); // a fresh directory and image for the next case, none left behind
 		SetUp();
 	}
 }

@@ -108,6 +108,7 @@ TEST(packing, Evacuate)
 TEST(packing, WorkedChecksums)
 {
 	// RIM10B: 777776,,777 + 201740,,3777 + 505740,,777600 = 707677,,4576.
+	EXPECT_EQ(progroom(&P, 8, 8, 0), 0);
 	P.blk[0] = {01000, 2, 0};
 	P.nblk = 1;
 	P.w[0] = 0201740003777;

@@ -6,6 +6,7 @@
 // One block, -2,,777: 1000/ 201040000003, 1001/ 254000001000, packed by the encoder.
 static bytes twowords(int pk)
 {
+	EXPECT_EQ(progroom(&P, 8, 8, 0), 0);
 	P.nblk = 1;
 	P.nw = 2;
 	P.blk[0] = {01000, 2, 0};

@@ -285,6 +285,7 @@ TEST(symbols, Refusals)
 	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
 	EXPECT_EQ(rd(slurp(data("dskdmp.rim"))), -1);
 	EXPECT_NE(strstr(st.why, "no symbol table"), nullptr) << st.why;
+	EXPECT_EQ(progroom(&P, 8, 8, 0), 0);
 	P.nblk = P.nw = 0;
 	P.blk[P.nblk++] = {0116, 1, 0};
 	P.w[P.nw++] = 0777776002000;

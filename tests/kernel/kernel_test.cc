@@ -77,7 +77,24 @@ static const char SRAM[] = "/ {\n"
                            "\t};\n"
                            "};\n";
 
+// What every qemu call needs to run on a bare install: no network (its ROM file comes only with a
+// recommended package), no window, no monitor (nothing takes Ctrl-A from the serial line).
+static const std::string BARE = " -display none -monitor none -no-reboot -nic none";
+
 static std::string quote(const std::string &s) { return "'" + s + "'"; }
+
+// The bytes of file f, or "" if it cannot be read.
+static std::string slurp(const std::string &f)
+{
+	std::string s;
+	if (FILE *p = fopen(f.c_str(), "rb")) {
+		char b[4096];
+		for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;)
+			s.append(b, n);
+		fclose(p);
+	}
+	return s;
+}
 
 // Bytes from pairs of hex digits; "" if there are none or one is not hex.
 static std::string unhex(const std::string &h)
@@ -157,13 +174,17 @@ class kernel : public ::testing::TestWithParam<boot>
 	}
 
 	// The machine's own tree, as QEMU makes it for these flags, with the on-chip RAM added.
+	// What qemu and dtc say goes into the test's output when they fail.
 	std::string sramtree(const std::string &flags, const char *mem)
 	{
-		std::string dtb = dir + "/virt.dtb", dts = dir + "/sram.dts";
+		std::string dtb = dir + "/virt.dtb", dts = dir + "/sram.dts",
+		            log = dir + "/dtb.log";
 		std::string cmd = quote(which("qemu-system-arm")) + " " + flags + " -m " + mem +
-		                  " -machine dumpdtb=" + quote(dtb) + " >/dev/null 2>&1";
-		cmd += " && dtc -q -I dtb -O dts -o " + quote(dts) + " " + quote(dtb);
-		EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+		                  " -machine dumpdtb=" + quote(dtb) + " </dev/null >" + quote(log) +
+		                  " 2>&1";
+		cmd += " && dtc -q -I dtb -O dts -o " + quote(dts) + " " + quote(dtb) + " 2>>" +
+		       quote(log);
+		EXPECT_EQ(system(cmd.c_str()), 0) << cmd << "\n" << slurp(log);
 		FILE *f = fopen(dts.c_str(), "a");
 		EXPECT_NE(f, nullptr) << dts;
 		if (f) {
@@ -185,17 +206,15 @@ TEST_P(kernel, Boot)
 	std::string append = std::string("console=") + b.m->console +
 	                     " quiet cryptomgr.notests panic=-1 " + b.args + " con6.ram=" + b.ram +
 	                     " con6.run=" + b.scenarios;
-	// No network: its ROM file comes only with a recommended package. The serial line is our
-	// pipes, with no monitor on it to take Ctrl-A.
-	std::string flags =
-	        std::string(b.m->flags) + " -display none -monitor none -no-reboot -nic none ";
+	// The serial line is our pipes.
+	std::string flags = b.m->flags + BARE + " ";
 	std::vector<std::string> argv = {which("qemu-system-arm")};
 	for (size_t i = 0, j; (j = flags.find(' ', i)) != std::string::npos; i = j + 1)
 		argv.push_back(flags.substr(i, j - i));
 	argv.insert(argv.end(), {"-m", b.mem, "-kernel", guest + "/vmlinuz", "-initrd", initrd,
 	                         "-append", append});
 	if (b.sram)
-		argv.insert(argv.end(), {"-dtb", sramtree(b.m->flags, b.mem)});
+		argv.insert(argv.end(), {"-dtb", sramtree(b.m->flags + BARE, b.mem)});
 	else if (*b.m->dtb)
 		argv.insert(argv.end(), {"-dtb", guest + "/" + b.m->dtb});
 	int in[2], out[2];

@@ -27,6 +27,7 @@ struct xfer : testing::Test {
 	{
 		init6(nullptr, false);
 		clear6();
+		ASSERT_EQ(progroom(&P, 64, 01000, 0), 0);
 		P.nblk = P.nw = 0;
 	}
 	void add(uint32_t a, std::vector<word> w)
