@@ -60,7 +60,6 @@ struct console {
 	uint32_t hi; // the last
 	int alt;     // ESCs typed before the command letter: 0, 1, 2
 	int altn;    // digits typed after them (the 8 of $8R), -1 for none
-	int far;     // names of the argument found only among another program's locals
 };
 
 extern console con; // the one console

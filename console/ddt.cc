@@ -17,7 +17,6 @@ void ddtinit()
 	con.alt = 0;
 	con.altn = -1;
 	con.bang = 0;
-	con.far = 0;
 }
 
 static char up(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
@@ -37,7 +36,7 @@ static void crlf()
 
 static void clearline()
 {
-	con.nbuf = con.nover = con.far = 0;
+	con.nbuf = con.nover = 0;
 	con.buf[0] = 0;
 }
 
