@@ -490,8 +490,9 @@ TEST_F(board, Ddt)
 {
 	makefile();
 	put(MEMIF + 8, 0316541);
+	ASSERT_TRUE(cpfile(CON6_DATA + std::string("/magdmp.bin"), root + "/magdmp.bin", 0644));
 	ptyresult r = con6("LOOKL/\nGO=LOOKL<LOOKL+1>316541000000\033W\032", {},
-	                   {"--ddt", "-y", CON6_DATA "/magdmp.bin"});
+	                   {"--ddt", "-y", "/magdmp.bin"});
 	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\nLOOKL+1/   CAMN W,0(A)   "
 	                            "GO=777200   LOOKL<LOOKL+1>316541000000$W\r\n"
 	                            "LOOKL/   CAMN W,0(A)\r\nLOOKL+1/   CAMN W,0(A)\r\n\r\n\r\n"));
