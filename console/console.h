@@ -18,6 +18,7 @@ constexpr word PNONE = ~word{1};
 constexpr int CTRL_Z = 032; // the key that ends the console
 constexpr int NBUF = 200;   // the argument line holds NBUF-1 keys
 constexpr int RADIX = 8;    // the console's numbers, typed and read
+constexpr int NAHEAD = 64;  // keys kept while waiting for the machine; past that, the terminal's
 
 // The console's typeout modes: 0 types nothing (an open only), any other than 2-5 a number.
 enum { MODE_NONE, MODE_NUM, MODE_INST, MODE_ASCII, MODE_SIXBIT, MODE_RAD50 };
@@ -45,6 +46,9 @@ struct console {
 	unsigned char killc;  // its kill character (VKILL), 0 for none
 	int seq; // after an answered ESC: 033, then '[' in a CSI or 'O' in an SS3; else 0
 	volatile sig_atomic_t midline; // what was typed last is not a line break (the bus error's)
+	unsigned char ahead[NAHEAD];   // keys typed while the console waited for the machine
+	int nahead;                    // how many
+	int taken;                     // of them, how many tyi has had
 
 	// The names: the -y files' symbols and, with DDT, those defined at the keyboard; null for
 	// none (the console then reads numbers and "." only).
@@ -74,6 +78,13 @@ int tyi();        // one key, or -1 at end of input
 void tyo(int c);  // ESC as "$", a carriage return after each line feed
 void tyob(int c); // the byte as it is: DDT's own line breaks
 void typestr(const char *s);
+
+// The machine, waited for while another program holds it (console/wait.cc).
+word fetch(uint32_t a);         // examine
+void store(uint32_t a, word w); // deposit
+void holdm();                   // hold it for a range of examines or deposits; release6 after
+int early();                    // a key typed during a wait and not yet read, or -1
+[[noreturn]] void leave();      // the end of a run: the terminal and the machine put back
 
 // The argument line.
 void ins();

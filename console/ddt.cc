@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "pdp6/pdp6.h"
 
 constexpr int DEL = 0177;  // rubout: empties the argument
 constexpr int ESC = 033;   // altmode: the prefix of DDT's letter commands
@@ -136,7 +137,7 @@ static void openat(uint32_t a, int mode)
 	sp();
 	if (con.bang)
 		return;
-	con.q = examine(con.addr);
+	con.q = fetch(con.addr);
 	type(con.q, mode);
 	sp();
 }
@@ -147,7 +148,7 @@ static void closeloc(const ddtval *v)
 	if (v->st != DV_WORD)
 		return;
 	if (con.opened)
-		deposit(con.addr, v->v);
+		store(con.addr, v->v);
 	con.q = v->v;
 }
 
@@ -215,7 +216,7 @@ static void unlimit()
 static void search(int kind, word v)
 {
 	crlf();
-	hold6();
+	holdm();
 	for (uint32_t a = con.lo; a <= con.hi; a++) {
 		word w = examine(a);
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & con.mask)
@@ -242,7 +243,7 @@ static void search(int kind, word v)
 // limit.
 static void zero()
 {
-	hold6();
+	holdm();
 	for (uint32_t a = con.lo; a <= ADR_CORE; a++) {
 		deposit(a, 0);
 	}
@@ -405,9 +406,7 @@ static void define()
 		letter |= !(con.buf[i] >= '0' && con.buf[i] <= '9') && con.buf[i] != '.';
 	}
 	char s[SYMLEN + 1]; // the first six characters count
-	for (int i = 0; i < n && i < SYMLEN; i++)
-		s[i] = up(con.buf[i]);
-	s[n < SYMLEN ? n : SYMLEN] = 0;
+	upname(s, con.buf, n < SYMLEN ? size_t(n) : SYMLEN);
 	clearline();
 	if (!name || !letter || !symdef(con.syms, s, con.dot)) {
 		typestr("?   ");

@@ -4,7 +4,7 @@
 void aopen(int mode)
 {
 	con.opened = 1;
-	con.q = examine(con.addr);
+	con.q = fetch(con.addr);
 	typestr("   ");
 	if (mode) {
 		typeout(mode, con.q);
@@ -22,7 +22,7 @@ int aclose(int flag)
 	if (v == PNONE)
 		v = con.q;
 	else if (con.opened && flag)
-		deposit(con.addr, v);
+		store(con.addr, v);
 	con.addr = uint32_t(v) & ADR_M;
 	con.opened = 0;
 	return 1;

@@ -63,15 +63,12 @@ int main(int argc, char *argv[])
 	init6(args(argc, argv), true);
 	ddtinit();
 	// First: a signal that comes once the terminal is raw must find them there.
-	sigs({nullptr, nullptr, nullptr, true, false, &con.midline});
+	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});
 	raw(0);
 	// Without a terminal there are no such characters: 0, and NUL stays a key like any other.
 	con.erasec = tiosaved.c_cc[VERASE];
 	con.killc = tiosaved.c_cc[VKILL];
 	while (cmd(tyi()))
 		;
-	reset();
-	putchar('\n');
-	deinit6();
-	return 0;
+	leave();
 }

@@ -6,6 +6,8 @@
 
 int tyi()
 {
+	if (int k = early(); k >= 0)
+		return k;
 	unsigned char c;
 	for (;;) {
 		ssize_t n = read(0, &c, 1);

@@ -1,4 +1,5 @@
 // The words of a load, a check or a dump, moved through examine and deposit and nothing else.
+#include <stdio.h>
 #include <string.h>
 
 #include "loader/xfer.h"
@@ -6,6 +7,14 @@
 static word want[CORE_N];        // the word the file leaves at each address
 static uint8_t seen[CORE_N / 8]; // the addresses it gives a word for, one bit each
 static uint32_t nseen;           // how many
+
+void take6()
+{
+	if (!tryhold6(1000)) {
+		fprintf(stderr, "%s\n", held6());
+		hold6();
+	}
+}
 
 void put6(const program *p)
 {

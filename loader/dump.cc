@@ -13,6 +13,7 @@
 #include "args/octal.h"
 #include "args/opts.h"
 #include "args/symfile.h"
+#include "disk/temp.h"
 #include "formats/room.h"
 #include "loader/xfer.h"
 #include "names/names.h"
@@ -43,16 +44,6 @@ static int put(int fd)
 		n += size_t(k);
 	}
 	return 0;
-}
-
-// Signals that come from outside wait while the new file is made: it is whole in its place, or
-// gone, before one can end the process. Faults cannot wait.
-static void hush(bool on)
-{
-	static sigset_t was; // the mask before
-	sigset_t m;
-	outside(&m);
-	sigprocmask(on ? SIG_BLOCK : SIG_SETMASK, on ? &m : &was, on ? &was : nullptr);
 }
 
 // ob to the file. A regular file (or a new one) is made whole beside it, synced, and renamed over
@@ -91,8 +82,10 @@ static void emit(const char *file)
 	if (snprintf(tmp, sizeof tmp, "%.*s.con6-dump.XXXXXX", slash ? int(slash - to + 1) : 0,
 	             to) >= int(sizeof tmp))
 		die(file, strerror(ENAMETOOLONG)); // as the kernel says of the name itself
+	// Signals that come from outside wait while the new file is made: it is whole in its
+	// place, or gone, before one can end the process. Faults cannot wait.
 	hush(true);
-	int fd = mkostemp(tmp, O_CLOEXEC);
+	int fd = mktmp(tmp); // locked until it is renamed into place: no later dump removes it
 	if (fd < 0)
 		die(file, strerror(errno));
 	mode_t mask = umask(0);
@@ -102,14 +95,14 @@ static void emit(const char *file)
 	err = fchmod(fd, there ? st.st_mode & 07777 : 0666 & ~mask) < 0 ? errno : put(fd);
 	if (!err && fsync(fd) < 0)
 		err = errno;
-	if (close(fd) < 0 && !err)
-		err = errno;
 	if (!err && rename(tmp, to) < 0)
 		err = errno;
-	if (err) {
+	if (err)
 		unlink(tmp);
+	if (close(fd) < 0 && !err) // the lock let go only once the temp's name is gone
+		err = errno;
+	if (err)
 		die(file, strerror(err));
-	}
 	// The new name outlasts a crash once its directory is on the disk too.
 	tmp[slash ? slash - to + 1 : 0] = 0;
 	if ((fd = open(*tmp ? tmp : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0) {
@@ -348,7 +341,7 @@ int main(int argc, char *argv[])
 
 	init6(image, false); // a dump of a new image would be nothing but a mistyped name
 	notheld(file);
-	hold6(); // the whole range is one conversation with the memory interface
+	take6(); // the whole range is one conversation with the memory interface
 	get6(from, to, pg.w);
 	release6();
 	deinit6();

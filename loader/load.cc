@@ -11,6 +11,7 @@
 #include "formats/symread.h"
 #include "loader/xfer.h"
 #include "names/names.h"
+#include "term/term.h"
 
 static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
@@ -131,12 +132,18 @@ int main(int argc, char *argv[])
 	init6(image, !check); // nothing to compare with in an image that is not there
 	diff d[NSHOW];
 	uint32_t k = 0;
-	hold6(); // the whole transfer is one conversation with the memory interface
-	if (!check)
+	take6(); // the whole transfer is one conversation with the memory interface
+	// A signal from outside waits from the first deposit to the end of the read-back, then
+	// acts: core holds the whole program or none of it.
+	if (!check) {
+		hush(true);
 		put6(&pg);
+	}
 	if (check || verify)
 		k = cmp6(&pg, d);
 	release6();
+	if (!check)
+		hush(false);
 	deinit6();
 	if (check) {
 		said(file, syms);

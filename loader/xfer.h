@@ -53,6 +53,10 @@ const char *extof(const char *path);
 // the blocks, the lowest and highest address, the start.
 void summary(FILE *f, const char *file, const program *p);
 
+// hold6 for a whole transfer, saying on standard error once, after about a second of waiting,
+// that another program holds the machine.
+void take6();
+
 // Deposit every word of p, in file order.
 void put6(const program *p);
 // Compare core with the last word p gives each of its addresses, in address order: how many

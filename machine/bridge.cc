@@ -3,6 +3,7 @@
 #include "machine/machine.h"
 
 #include <signal.h>
+#include <time.h>
 
 // hold6 calls not yet released: locked at the first, unlocked at the last. A SIGBUS handler
 // reads it.
@@ -15,6 +16,18 @@ void hold6()
 		lock6();
 }
 
+bool tryhold6(int ms)
+{
+	struct timespec pause = {0, 5000000}; // between attempts: 5 ms
+	for (int t = 0; !held && !trylock6(); t += 5) {
+		if (t >= ms)
+			return false;
+		nanosleep(&pause, nullptr);
+	}
+	held = held + 1;
+	return true;
+}
+
 void release6()
 {
 	if (held == 1)
@@ -23,6 +36,8 @@ void release6()
 }
 
 bool busy6() { return held != 0; }
+
+bool fault6(const void *a) { return busy6() || ours6(a); }
 
 // A caller that holds the machine (a whole load or dump) pays one load of held a word, not the
 // counting of a nested hold.

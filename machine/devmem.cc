@@ -160,4 +160,8 @@ void lock6()
 		;
 }
 
+bool trylock6() { return flock(memfd, LOCK_EX | LOCK_NB) == 0; }
+
+const char *held6() { return "waiting for /dev/mem: another program holds it"; }
+
 void unlock6() { flock(memfd, LOCK_UN); }

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "disk/temp.h"
 #include "machine/image.h"
 #include "machine/machine.h"
 #include "names/names.h"
@@ -53,7 +55,9 @@ const char lead6[] = "IMAGE ";
 }
 
 // A new image, made whole under a temporary name beside path and linked into place, so no program
-// ever sees it part-made: its descriptor, or -1 when another program made it first (EEXIST).
+// ever sees it part-made: its descriptor, or -1 when another program made it first (EEXIST). The
+// temp stays locked until its name is gone, so a maker killed part-way leaves one that the next
+// maker in that directory removes.
 static int makeimage()
 {
 	char tmp[PATH_MAX];
@@ -61,21 +65,38 @@ static int makeimage()
 	int dn = slash ? int(slash - path + 1) : 0;
 	if (snprintf(tmp, sizeof tmp, "%.*s.con6-new.XXXXXX", dn, path) >= int(sizeof tmp))
 		fail(strerror(ENAMETOOLONG));
-	int fd = mkostemp(tmp, O_CLOEXEC);
+	int fd = mktmp(tmp);
 	if (fd < 0)
 		fail(strerror(errno));
 	mode_t m = umask(0); // a new image's mode is what open would have given it
 	umask(m);
+	// Past a file size limit (ulimit -f) the kernel would end the process with SIGXFSZ, the
+	// temp left behind; held back, the limit is EFBIG, refused here like a full disk.
+	sigset_t xfsz, was;
+	sigemptyset(&xfsz);
+	sigaddset(&xfsz, SIGXFSZ);
+	sigprocmask(SIG_BLOCK, &xfsz, &was);
 	// Its room taken now: a full filesystem is no later bus error.
 	int err = fchmod(fd, 0666 & ~m) < 0 ? errno : posix_fallocate(fd, 0, IMG_BYTES);
 	if (!err && link(tmp, path) < 0)
 		err = errno;
 	unlink(tmp);
-	if (!err)
+	if (!err) {
+		sigprocmask(SIG_SETMASK, &was, nullptr);
+		flock(fd, LOCK_UN); // the temp's lock is not the machine's
+		// The new name outlasts a crash once its directory is on the disk too.
+		tmp[dn] = 0;
+		int d = open(dn ? tmp : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (d >= 0) {
+			fsync(d);
+			close(d);
+		}
 		return fd;
+	}
 	close(fd);
 	if (err != EEXIST)
-		fail(strerror(err));
+		fail(strerror(err)); // a SIGXFSZ held back dies with the process, undelivered
+	sigprocmask(SIG_SETMASK, &was, nullptr);
 	return -1;
 }
 
@@ -143,9 +164,10 @@ void init6(const char *image, bool make)
 
 bool stat6(struct stat *st) { return imgfd >= 0 && fstat(imgfd, st) == 0; }
 
+// The words on the disk before a program says they are loaded: a power cut after loses none.
 void deinit6()
 {
-	if (path && munmap(img, IMG_BYTES) < 0) {
+	if (path && ((rw && msync(img, IMG_BYTES, MS_SYNC) < 0) || munmap(img, IMG_BYTES) < 0)) {
 		errline(path, strerror(errno));
 		exit(1);
 	}
@@ -157,6 +179,17 @@ void lock6()
 {
 	while (imgfd >= 0 && flock(imgfd, LOCK_EX) < 0 && errno == EINTR)
 		;
+}
+
+bool trylock6() { return imgfd < 0 || flock(imgfd, LOCK_EX | LOCK_NB) == 0; }
+
+const char *held6()
+{
+	static char s[2 * PATH_MAX + 64]; // the line, made once, the name in caret form
+	if (!*s)
+		strcpy(carettext(stpcpy(s, "waiting for "), path ? path : "the demo machine"),
+		       ": another program holds it");
+	return s;
 }
 
 void unlock6()

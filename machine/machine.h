@@ -8,10 +8,10 @@
 struct stat;
 
 // Console addresses: 19 bits, core first, then the LED and switch registers.
-constexpr uint32_t ADR_M = 01777777;   // every console address is masked to 19 bits
-constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
-constexpr uint32_t ADR_LED = 01000000; // the LED register, write-only
-constexpr uint32_t ADR_SW = 01000001;  // the switch register, read-only
+constexpr uint32_t ADR_M = 01777777;      // every console address is masked to 19 bits
+constexpr uint32_t ADR_CORE = CORE_N - 1; // the last word of core memory
+constexpr uint32_t ADR_LED = 01000000;    // the LED register, write-only
+constexpr uint32_t ADR_SW = 01000001;     // the switch register, read-only
 
 // The registers by their byte offsets in the lightweight HPS-to-FPGA bridge, as the FPGA design
 // maps them; each is 32 bits wide.
@@ -34,8 +34,11 @@ void deinit6(); // release it or exit(1)
 bool stat6(struct stat *st);
 uint32_t ld6(uint32_t off);         // one 32-bit load of the register at byte offset off
 void st6(uint32_t off, uint32_t v); // one 32-bit store to it
-void lock6();   // wait until this process alone holds the memory interface (flock, exclusive)
-void unlock6(); // let the other con6 programs have it
+void lock6();    // wait until this process alone holds the memory interface (flock, exclusive)
+bool trylock6(); // take it if no other program holds it: one attempt, no wait
+void unlock6();  // let the other con6 programs have it
+// What a program waiting for the machine says: its file, and that another program holds it.
+const char *held6();
 // A register access that faulted: writes the machine's "ERROR: " line for it to standard error
 // and ends the process with status 1. Async-signal-safe, for a SIGBUS handler.
 [[noreturn]] void buserr6();
@@ -50,7 +53,13 @@ void deposit(uint32_t a, word w);
 
 // Hold the machine's lock across many examines and deposits (a whole load or dump); nests.
 void hold6();
+// hold6 if the lock can be had within ms milliseconds, trying every few; false, nothing held,
+// while another program still holds it then (0: one attempt).
+bool tryhold6(int ms);
 void release6();
 // Whether an examine, a deposit or a held transfer is under way: a bus error then is the
 // machine's, whatever address an imprecise abort reports. Async-signal-safe.
 bool busy6();
+// Whether a bus error at a is the machine's: a transfer under way, or a the machine's address;
+// the sighook's ours. Async-signal-safe.
+bool fault6(const void *a);

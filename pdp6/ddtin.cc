@@ -94,9 +94,7 @@ static bool syllable(rd *r, word *v)
 		if (how)
 			return true;
 		char key[SYMLEN + 1];
-		size_t m = len < SYMLEN ? len : SYMLEN;
-		for (size_t k = 0; k < m; k++)
-			key[k] = up(s[k]);
+		size_t m = upname(key, s, len < SYMLEN ? len : SYMLEN);
 		if (ddtname(key, m, v))
 			return true;
 		r->r.st = DV_UNDEF;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdp6/pdp6.h"
+
 void symclear(symtab *t)
 {
 	t->n = t->ng = t->nval = t->nname = 0;
@@ -17,13 +19,7 @@ void symclear(symtab *t)
 	t->ddt = false;
 }
 
-static void setname(char *d, const char *s)
-{
-	int k = 0;
-	for (; k < SYMLEN && s[k]; k++)
-		d[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
-	d[k] = 0;
-}
+static void setname(char *d, const char *s) { upname(d, s, SYMLEN); }
 
 bool symgroup(symtab *t, const char *name, uint32_t level)
 {
@@ -218,10 +214,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
 {
 	char key[SYMLEN + 1];
-	uint32_t m = len < SYMLEN ? len : SYMLEN;
-	for (uint32_t k = 0; k < m; k++)
-		key[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
-	key[m] = 0;
+	upname(key, s, len < SYMLEN ? len : SYMLEN);
 	uint32_t a = 0, b = t->nname;
 	while (a < b) {
 		uint32_t c = a + (b - a) / 2;
@@ -273,10 +266,7 @@ bool symdef(symtab *t, const char *name, word v)
 bool symprog(symtab *t, const char *s, uint32_t len)
 {
 	char key[SYMLEN + 1];
-	uint32_t m = len < SYMLEN ? len : SYMLEN;
-	for (uint32_t k = 0; k < m; k++)
-		key[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
-	key[m] = 0;
+	upname(key, s, len < SYMLEN ? len : SYMLEN);
 	for (uint32_t g = 0; g < t->ng; g++)
 		if (t->g[g].name[0] && !strcmp(t->g[g].name, key)) {
 			t->cur = g;

@@ -31,19 +31,19 @@ struct sig : testing::Test {
 	std::string dir, img;
 	void SetUp() override
 	{
-		char t[] = "/tmp/con6-sig.XXXXXX";
-		ASSERT_NE(mkdtemp(t), nullptr);
-		dir = t;
+		dir = mkscratch("sig");
+		ASSERT_NE(dir, "");
 		img = dir + "/core.img";
 		image w(IMG_N);
 		w[0100] = 0200040000300;
 		FILE *f = fopen(img.c_str(), "wb");
 		ASSERT_TRUE(f && fwrite(w.data(), 8, IMG_N, f) == IMG_N && fclose(f) == 0);
 	}
+	// Pass or fail: a tiny filesystem a test mounted in it is let go first.
 	void TearDown() override
 	{
-		std::error_code e;
-		fs::remove_all(dir, e);
+		umount2((dir + "/full").c_str(), MNT_DETACH);
+		rmscratch(dir);
 	}
 	uint64_t word(size_t a)
 	{
@@ -352,8 +352,8 @@ TEST_F(sig, image_cut_short)
 	}
 }
 
-// A mount namespace of our own with a 64 KiB tmpfs at dir: it goes away with this process.
-static std::string tinyfs(const std::string &dir)
+// A mount namespace of our own with a tmpfs of size bytes at dir: it goes away with this process.
+static std::string tinyfs(const std::string &dir, const char *size = "64k")
 {
 	if (unshare(CLONE_NEWNS) < 0) {
 		uid_t uid = getuid();
@@ -372,7 +372,7 @@ static std::string tinyfs(const std::string &dir)
 			return "gid_map";
 	}
 	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) < 0 ||
-	    mount("con6", dir.c_str(), "tmpfs", 0, "size=64k") < 0)
+	    mount("con6", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) < 0)
 		return std::string("mount tmpfs: ") + strerror(errno);
 	return "";
 }
@@ -417,4 +417,57 @@ TEST_F(sig, dump_on_a_full_filesystem)
 	EXPECT_TRUE(file(d) == old) << "the old file changed";
 	EXPECT_EQ(std::distance(fs::directory_iterator(full), {}), 1) << "a file was left behind";
 	umount2(full.c_str(), MNT_DETACH);
+}
+
+// The tests above leave nothing in the temp directory, pass or fail: run in a process of their
+// own with an empty /tmp of its own (a private mount), they leave it empty.
+TEST_F(sig, leaves_nothing_in_the_temp_directory)
+{
+	char self[4096];
+	ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+	ASSERT_GT(n, 0);
+	self[n] = 0;
+	if (strncmp(self, "/tmp/", 5) == 0)
+		GTEST_SKIP() << "the tests are under /tmp, which the test hides";
+	int fd[2];
+	ASSERT_EQ(pipe(fd), 0);
+	pid_t pid = fork();
+	if (pid == 0) {
+		close(fd[0]);
+		std::string why = tinyfs("/tmp", "64m");
+		if (!why.empty()) {
+			(void)!write(fd[1], why.data(), why.size());
+			_exit(1);
+		}
+		setenv("TMPDIR", "/tmp", 1);
+		pid_t t = fork();
+		if (t == 0) {
+			int nul = open("/dev/null", O_WRONLY);
+			dup2(nul, 1), dup2(nul, 2);
+			execl(self, self,
+			      "--gtest_filter=sig.*-sig.leaves_nothing_in_the_temp_directory",
+			      (char *)nullptr);
+			_exit(127);
+		}
+		int st = 0;
+		waitpid(t, &st, 0);
+		std::string left;
+		if (!WIFEXITED(st) || WEXITSTATUS(st) > 1)
+			left = "(the tests did not run: " + status(st) + ") ";
+		for (auto &e : fs::directory_iterator("/tmp"))
+			left += e.path().filename().string() + " ";
+		(void)!write(fd[1], left.data(), left.size());
+		_exit(0);
+	}
+	ASSERT_GT(pid, 0);
+	close(fd[1]);
+	std::string left;
+	char b[512];
+	for (ssize_t k; (k = read(fd[0], b, sizeof b)) > 0;)
+		left.append(b, size_t(k));
+	close(fd[0]);
+	int st = 0;
+	waitpid(pid, &st, 0);
+	ASSERT_EQ(status(st), "exited with 0") << left;
+	EXPECT_EQ(left, "") << "left in the temp directory";
 }

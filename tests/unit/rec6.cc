@@ -46,6 +46,14 @@ void st6(uint32_t off, uint32_t v) { log6.push_back({off, 'S', v}); }
 
 void lock6() { log6.push_back({0, 'K', 0}); }
 
+bool trylock6()
+{
+	lock6();
+	return true;
+}
+
+const char *held6() { return "waiting for the recording machine: another program holds it"; }
+
 void unlock6() { log6.push_back({0, 'U', 0}); }
 
 void clear6()
