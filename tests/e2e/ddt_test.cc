@@ -222,6 +222,14 @@ class ddt_test : public tmpdir, public testing::WithParamInterface<transcript>
 {
 };
 
+// s with every from replaced by to.
+static std::string subst(std::string s, const std::string &from, const std::string &to)
+{
+	for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size()))
+		s.replace(i, from.size(), to);
+	return s;
+}
+
 TEST_P(ddt_test, types_what_ddt_typed)
 {
 	const transcript &t = GetParam();
@@ -246,12 +254,14 @@ TEST_P(ddt_test, types_what_ddt_typed)
 		args.insert(args.end(), {"-y", y});
 	}
 	args.push_back(img);
+	// ESC O is the terminal's SS3 here: DDT's octal is typed as $8R, and echoed so.
+	std::string keys = subst(t.keys, "\033O", "\0338R"), typed = subst(t.typed, "$O", "$8R");
 	ptyopts o;
 	o.argv = args;
 	ptyproc p;
 	ASSERT_TRUE(ptystart(p, o, &why)) << why;
 	ASSERT_TRUE(ptywaitraw(p)) << show(p.obuf + p.ebuf);
-	for (auto &k : pieces(t.keys)) {
+	for (auto &k : pieces(keys)) {
 		if (!ptytype(p, k))
 			break;
 		// Until it has been quiet a while, as the reference was.
@@ -266,13 +276,13 @@ TEST_P(ddt_test, types_what_ddt_typed)
 	EXPECT_FALSE(r.hung) << "it did not end; it showed: " << show(r.out);
 	EXPECT_EQ(status(r.status), "exited with 0");
 	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(show(r.out), show(t.typed + LEAVE));
-	if (r.out != t.typed + LEAVE) {
+	EXPECT_EQ(show(r.out), show(typed + LEAVE));
+	if (r.out != typed + LEAVE) {
 		size_t k = 0;
-		while (k < r.out.size() && k < t.typed.size() && r.out[k] == t.typed[k])
+		while (k < r.out.size() && k < typed.size() && r.out[k] == typed[k])
 			k++;
 		ADD_FAILURE() << "first difference at byte " << k << ", after "
-		              << show(t.typed.substr(k > 60 ? k - 60 : 0, k > 60 ? 60 : k));
+		              << show(typed.substr(k > 60 ? k - 60 : 0, k > 60 ? 60 : k));
 	}
 }
 
