@@ -72,7 +72,7 @@ void cbegin(const char *who, const char *need, void (*fault)(), bool (*ours)(con
 
 	// A signal that ends the program gives the terminal back first, whoever had it before;
 	// ncurses takes the stop.
-	sigs({undo6, nullptr, fault, false, true, ours});
+	sigs({undo6, nullptr, fault, false, true, ours, nullptr});
 	// The signals that come from outside wait, blocked, for the pause between looks at the
 	// machine, so none cuts an escape sequence in half; ncurses' own for a stop and a new
 	// window size too.

@@ -130,8 +130,8 @@ int main(int argc, char *argv[])
 	if (count < 0) {
 		live(image ? image : "/dev/mem");
 	} else {
-		sigs({nullptr, nullptr, buserr6, true, false,
-		      fault6}); // a bus error: the machine's
+		// A bus error is the machine's, with its message.
+		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 		readings(count);
 	}
 	deinit6();
