@@ -805,7 +805,7 @@ TEST_F(board, LoadWaitsForTheLock)
 static std::vector<std::string> paths(const std::string &log)
 {
 	std::vector<std::string> v;
-	std::string s = slurp(log);
+	std::string s = file(log);
 	for (size_t i = 0; (i = s.find("\"/", i)) != std::string::npos;) {
 		size_t e = s.find('"', i + 1);
 		std::string p = s.substr(i + 1, e - i - 1);
@@ -840,7 +840,7 @@ TEST_F(board, WatchReadsTheRegisters)
 	EXPECT_EQ(status(r.status), "exited with 0") << r.why;
 	EXPECT_EQ(get(MEMIF), 0777u);
 	EXPECT_EQ(paths(log), (std::vector<std::string>{"/proc/self/exe", DT, "/dev/mem"}));
-	std::string t = slurp(log);
+	std::string t = file(log);
 	size_t opens = 0;
 	for (size_t i = 0; (i = t.find("\"/dev/mem\"", i)) != std::string::npos; i++)
 		opens++;
@@ -857,7 +857,7 @@ TEST_F(board, WatchLive)
 	std::string entry;
 	for (const char *d : {"/lib/terminfo", "/usr/share/terminfo", "/etc/terminfo"})
 		if (entry.empty())
-			entry = slurp(std::string(d) + "/x/xterm");
+			entry = file(std::string(d) + "/x/xterm");
 	ASSERT_FALSE(entry.empty())
 	        << "no terminfo entry for xterm on this host: install ncurses-base";
 	for (const char *d : {"/lib", "/lib/terminfo", "/lib/terminfo/x"})
