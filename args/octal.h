@@ -2,20 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "pdp6/pdp6.h"
 
 // s as a number of the digits 0-7 within 0-max, or false.
 inline bool octal(const char *s, uint32_t max, uint32_t *v)
 {
-	uint64_t n = 0;
-	if (!*s)
+	const char *e = s + strlen(s);
+	word n;
+	if (s == e || octnum(s, e, &n) != e || n > max)
 		return false;
-	for (; *s; s++) {
-		if (*s < '0' || *s > '7')
-			return false;
-		n = n * 8 + uint64_t(*s - '0');
-		if (n > max)
-			return false;
-	}
 	*v = uint32_t(n);
 	return true;
 }

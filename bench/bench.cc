@@ -367,7 +367,7 @@ static void transfers(const std::string &sim, int runs)
 		most = std::max({most, dc, lc});
 		struct stat st;
 		stat(file.c_str(), &st);
-		double words = double(ADR_CORE + 1 - f.lo);
+		double words = double(CORE_N - f.lo);
 		printf("| %s | %lld | %.0f | %ld, %ld | %.0f | %ld, %ld |\n", f.name,
 		       (long long)st.st_size, words / median(td[k]), dc, ds, words / median(tl[k]),
 		       lc, ls);

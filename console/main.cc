@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
 	init6(args(argc, argv), true);
-	sigs(); // first: a signal that comes once the terminal is raw must find them there
+	// First: a signal that comes once the terminal is raw must find them there.
+	sigs({nullptr, nullptr, buserr6, true, false, fault6});
 	raw(0);
 	// Without a terminal there are no such characters: 0, and NUL stays a key like any other.
 	erasec = tiosaved.c_cc[VERASE];

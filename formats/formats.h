@@ -14,7 +14,6 @@ enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT, F_SIMH };
 // SAV packings, as -p names them; P_AUTO lets the content decide.
 enum { P_AUTO, P_CORE, P_ANSI, P_DATA8 };
 
-constexpr uint32_t CORE_N = 01000000; // words of core, 0 to 777777
 constexpr uint32_t MAXW = CORE_N;     // words one file may carry, all blocks together
 constexpr uint32_t MAXBLK = CORE_N;   // blocks one file may carry
 constexpr size_t MAXFILE = 64u << 20; // bytes one file may have, read or written

@@ -64,14 +64,9 @@ static bool is(const unsigned char *f, const unsigned char *fe, const char *name
 // does not fit 36 bits.
 static int octal(const unsigned char *&s, const unsigned char *e, word *v)
 {
-	int k = 0;
-	*v = 0;
-	for (; s < e && *s >= '0' && *s <= '7'; s++, k++) {
-		if (*v >> 33)
-			return -1;
-		*v = *v << 3 | word(*s - '0');
-	}
-	return k;
+	const unsigned char *d = s;
+	s = octnum(s, e, v);
+	return *v > WORD_M ? -1 : int(s - d);
 }
 
 // The address field f..fe, as SimH takes it: a list of ADDR, ADDR-ADDR, ADDR:ADDR or

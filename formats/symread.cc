@@ -10,12 +10,13 @@
 #include "formats/fmt.h"
 #include "pdp6/pdp6.h"
 
-constexpr word SQ_M = 037777777777; // bits 4-35: the name
-constexpr word JBSYM = 0116;        // a SAV file's pointer to its table
-constexpr int CODE_M = 074;         // the flag code's bits, in (word >> 30)
+constexpr word JBSYM = 0116; // a SAV file's pointer to its table
 
-static word tw[BLKMAX];  // a SAV file's table, copied out of its blocks
-static bool tin[BLKMAX]; // which of its words the blocks hold
+static word tw[BLKMAX];        // a SAV file's table, copied out of its blocks
+static bool tin[BLKMAX];       // which of its words the blocks hold
+static uint32_t tline[SYMMAX]; // a text table's symbols: the line each is on
+static uint32_t tname[SYMMAX]; // where its name begins in the text
+static uint8_t tlen[SYMMAX];   // the name's length, up to 255
 
 static int why(symtab *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static int why(symtab *t, const char *fmt, ...)
@@ -28,7 +29,8 @@ static int why(symtab *t, const char *fmt, ...)
 	return -1;
 }
 
-static int code(word w) { return int(w >> 30) & CODE_M; }
+// The flag code, 00-74: bits 35-30 read as a number (the code bits, two zeros below them).
+static int code(word w) { return int(w >> R50_V_CODE & R50_M_CODE) << 2; }
 
 // The entry at w[i], w[i+1] added to t.
 static int entry(symtab *t, const word *w, size_t i)
@@ -41,6 +43,29 @@ static int entry(symtab *t, const word *w, size_t i)
 	return 0;
 }
 
+// A name entry at w[i] (flag code 0, a name in squoze).
+static bool named(const word *w, size_t i) { return code(w[i]) == 0 && (w[i] & R50_M_NAME) != 0; }
+
+// A table without headers, as the PDP-6 DDT keeps its own: a name entry starts the program
+// whose symbols follow it, and its value means nothing (an older MIDAS writes 1,,0, DDT 0).
+static int symflat(symtab *t, const word *w, size_t n)
+{
+	symclear(t);
+	for (size_t i = 0; i < n; i += 2) {
+		char nm[8];
+		if (code(w[i]) != 0) {
+			if (entry(t, w, i) < 0)
+				return -1;
+		} else if (!unsquoze(w[i], nm)) {
+			return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
+		} else if (!symgroup(t, nm, 1)) {
+			return why(t, "more than %u groups", GRPMAX);
+		}
+	}
+	symsort(t);
+	return 0;
+}
+
 int symits(symtab *t, const word *w, size_t n)
 {
 	symclear(t);
@@ -48,22 +73,12 @@ int symits(symtab *t, const word *w, size_t n)
 		return why(t, "no symbols in the table");
 	if (n % 2)
 		return why(t, "the last entry is cut short (%zo words)", n);
-	bool flat = code(w[0]) != 0;
+	// Headers when the first entry is a name with a negative value, -len,,level; a first
+	// symbol, or a name of value 1,,0 or 0, opens a flat table.
+	if (code(w[0]) != 0 || !(w[1] & SIGN_M))
+		return symflat(t, w, n);
 	for (size_t i = 0; i < n;) {
 		char nm[8];
-		if (flat) {
-			if (code(w[i]) == 0) { // a name entry starts the program after it
-				if (!unsquoze(w[i], nm))
-					return why(t, "entry %zo: %s is not a squoze name", i / 2,
-					           halves(w[i]));
-				if (!symgroup(t, nm, 1))
-					return why(t, "more than %u groups", GRPMAX);
-			} else if (entry(t, w, i) < 0) {
-				return -1;
-			}
-			i += 2;
-			continue;
-		}
 		// A header: the name, then -len,,level with len counting its own 2 words.
 		word h = w[i + 1];
 		size_t len = 01000000 - lh(h);
@@ -93,18 +108,18 @@ int symdec(symtab *t, const word *w, size_t n)
 	size_t from = 0;
 	for (size_t i = 0; i <= n; i += 2) {
 		bool last = i == n;
-		if (!last && ((w[i] & SQ_M) == 0 || code(w[i]) != 0))
+		if (!last && !named(w, i))
 			continue;
 		char nm[8] = "";
 		if (!last && !unsquoze(w[i], nm))
 			return why(t, "entry %zo: %s is not a squoze name", i / 2, halves(w[i]));
 		bool any = false;
 		for (size_t k = from; k < i && !any; k += 2)
-			any = (w[k] & SQ_M) != 0;
+			any = (w[k] & R50_M_NAME) != 0;
 		if ((!last || any) && !symgroup(t, nm, 0))
 			return why(t, "more than %u groups", GRPMAX);
 		for (size_t k = from; k < i; k += 2)
-			if ((w[k] & SQ_M) != 0 && entry(t, w, k) < 0)
+			if ((w[k] & R50_M_NAME) != 0 && entry(t, w, k) < 0)
 				return -1;
 		from = i + 2;
 	}
@@ -145,10 +160,40 @@ static int symsav(symtab *t, const program *pr)
 		if (!tin[k])
 			return why(t, "the table %s points to leaves the saved core at %o",
 			           halves(p), a + k);
+	// DEC's order ends with the last program's name; a table that opens with a name instead
+	// and ends with a symbol is in the PDP-6 DDT's order, each name before its symbols.
+	if (c >= 2 && c % 2 == 0 && named(tw, 0) && !named(tw, c - 2))
+		return symflat(t, tw, c);
 	return symdec(t, tw, c);
 }
 
 static bool sqchar(int c) { return isalnum(c) || c == '.' || c == '$' || c == '%'; }
+
+// A text table that names one symbol twice, or two whose first six characters are one name:
+// typed back, a name would mean another line's value. The first line that repeats an earlier
+// one is told. Run on the sorted table (its names in order, then in table order).
+static int symtwice(symtab *t, const unsigned char *p)
+{
+	uint32_t i = SYMMAX, j = 0; // the entry that repeats (SYMMAX: none), the one it repeats
+	for (uint32_t k = 1, first = t->byname[0]; k < t->nname; k++) {
+		uint32_t x = t->byname[k];
+		if (strcmp(t->e[x].name, t->e[t->byname[k - 1]].name)) {
+			first = x;
+		} else if (i == SYMMAX || tline[x] < tline[i]) {
+			i = x;
+			j = first;
+		}
+	}
+	if (i == SYMMAX)
+		return 0;
+	const char *a = reinterpret_cast<const char *>(p + tname[i]),
+	           *b = reinterpret_cast<const char *>(p + tname[j]);
+	if (tlen[i] == tlen[j] && !strncasecmp(a, b, tlen[i]))
+		return why(t, "line %u: %.*s again (line %u has it)", tline[i], int(tlen[i]), a,
+		           tline[j]);
+	return why(t, "line %u: %.*s is %.*s of line %u: six characters of a name count", tline[i],
+	           int(tlen[i]), a, int(tlen[j]), b, tline[j]);
+}
 
 // Text: NAME VALUE a line, ; comments. -1 with t->why; *like says how much the file looked like
 // NAME VALUE: 2 when its first line that holds anything is a name and a blank (so the text's own
@@ -199,10 +244,10 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 			           int(nl < 40 ? nl : 40), (const char *)nm);
 		while (s < e && (*s == ' ' || *s == '\t'))
 			s++;
-		word v = 0;
-		int nd = 0;
-		for (; s < e && *s >= '0' && *s <= '7'; s++, nd++)
-			v = v << 3 | word(*s - '0');
+		word v;
+		const unsigned char *d = s;
+		s = octnum(s, e, &v);
+		int nd = int(s - d);
 		if (nd && nd <= 12 && v <= WORD_M && s < e && (*s == ' ' || *s == '\t')) {
 			while (s < e && (*s == ' ' || *s == '\t'))
 				s++;
@@ -212,17 +257,17 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 		if (!nd || s != e || nd > 12 || v > WORD_M)
 			return why(t, "line %u: the value is not an octal number of 36 bits", line);
 		char b[SYMLEN + 1];
-		size_t m = nl < SYMLEN ? nl : SYMLEN;
-		for (size_t k = 0; k < m; k++)
-			b[k] = char(toupper(nm[k]));
-		b[m] = 0;
+		upname(b, reinterpret_cast<const char *>(nm), nl < SYMLEN ? nl : SYMLEN);
 		if (!symadd(t, b, SY_GBL, v))
 			return why(t, "line %u: more than %u symbols", line, SYMMAX);
+		tline[t->n - 1] = line;
+		tname[t->n - 1] = uint32_t(nm - p);
+		tlen[t->n - 1] = uint8_t(nl < 0377 ? nl : 0377);
 	}
 	if (t->n == 0)
 		return why(t, "no symbols in the file");
 	symsort(t);
-	return 0;
+	return symtwice(t, p);
 }
 
 // Whether the n bytes at p are all text: printable ASCII, blanks and line ends.

@@ -18,7 +18,8 @@ int symread(symtab *t, program *pr, const unsigned char *p, size_t n);
 int symcore(symtab *t, const program *pr);
 
 // The table of the words w[0..n-1] of a symbol-table in ITS layout (groups under headers) or flat
-// (no headers: a name entry starts the group that follows it); 0, or -1 with t->why set.
+// (no headers: a name entry starts the group that follows it, whatever its value, 1,,0 from an
+// older MIDAS); 0, or -1 with t->why set.
 int symits(symtab *t, const word *w, size_t n);
 // The same in DEC layout (each program's symbols before its name entry).
 int symdec(symtab *t, const word *w, size_t n);

@@ -39,11 +39,9 @@ static bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // than 36 bits; the number of digits.
 static int octal(const unsigned char *&s, const unsigned char *e, word *v)
 {
-	int k = 0;
-	*v = 0;
-	for (; s < e && *s >= '0' && *s <= '7'; s++, k++)
-		*v = *v > WORD_M ? *v : *v << 3 | word(*s - '0');
-	return k;
+	const unsigned char *d = s;
+	s = octnum(s, e, v);
+	return int(s - d);
 }
 
 int dtext(program *p, const unsigned char *b, size_t n)

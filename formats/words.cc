@@ -14,7 +14,7 @@ bool rdirty;                    // an ignored bit was set
 
 // Evacuate: octets 360-377 begin a raw word.
 constexpr word EV_RAW = 0360;  // 360-377: a raw word follows in this and four more octets
-constexpr word EV_M_RAW = 017; // its bits 0-3
+constexpr word EV_M_RAW = 017; // its low four: the word's bits 35-32
 constexpr word DEL = 0177;
 constexpr unsigned FR_DATA = 0200;  // paper tape: channel 8 marks a data frame
 constexpr unsigned FR_M_BITS = 077; // its six bits
@@ -82,7 +82,7 @@ static int evac(program *p, word *w)
 		}
 		rpos++;
 		octet(o);
-		if (bits == 35) { // five characters: bit 35 is 0
+		if (bits == 35) { // five characters: bit 0 is 0
 			acc <<= 1;
 			bits = 36;
 		}

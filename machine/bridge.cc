@@ -37,6 +37,8 @@ void release6()
 
 bool busy6() { return held != 0; }
 
+bool fault6(const void *a) { return busy6() || ours6(a); }
+
 // A caller that holds the machine (a whole load or dump) pays one load of held a word, not the
 // counting of a nested hold.
 word examine(uint32_t a)

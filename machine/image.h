@@ -9,10 +9,9 @@
 #include "machine/machine.h"
 
 // The image is little-endian 64-bit words: core first, a word an address, then the registers.
-constexpr size_t IMG_CORE = ADR_CORE + 1;                    // words of core, 0-777777
-constexpr size_t IMG_LED = IMG_CORE;                         // the LED register, after core
-constexpr size_t IMG_SW = IMG_CORE + 1;                      // the switch register
-constexpr size_t IMG_N = IMG_CORE + 2;                       // 64-bit words in the image
+constexpr size_t IMG_LED = CORE_N;                           // the LED register, after core
+constexpr size_t IMG_SW = CORE_N + 1;                        // the switch register
+constexpr size_t IMG_N = CORE_N + 2;                         // 64-bit words in the image
 constexpr off_t IMG_BYTES = off_t(IMG_N * sizeof(uint64_t)); // the file's size
 
 // The image at path, mapped shared (for writing when write), or one "ERROR: " line and exit(1); a

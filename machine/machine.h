@@ -8,10 +8,10 @@
 struct stat;
 
 // Console addresses: 19 bits, core first, then the LED and switch registers.
-constexpr uint32_t ADR_M = 01777777;   // every console address is masked to 19 bits
-constexpr uint32_t ADR_CORE = 0777777; // the last word of core memory
-constexpr uint32_t ADR_LED = 01000000; // the LED register, write-only
-constexpr uint32_t ADR_SW = 01000001;  // the switch register, read-only
+constexpr uint32_t ADR_M = 01777777;      // every console address is masked to 19 bits
+constexpr uint32_t ADR_CORE = CORE_N - 1; // the last word of core memory
+constexpr uint32_t ADR_LED = 01000000;    // the LED register, write-only
+constexpr uint32_t ADR_SW = 01000001;     // the switch register, read-only
 
 // The registers by their byte offsets in the lightweight HPS-to-FPGA bridge, as the FPGA design
 // maps them; each is 32 bits wide.
@@ -60,3 +60,6 @@ void release6();
 // Whether an examine, a deposit or a held transfer is under way: a bus error then is the
 // machine's, whatever address an imprecise abort reports. Async-signal-safe.
 bool busy6();
+// Whether a bus error at a is the machine's: a transfer under way, or a the machine's address;
+// the sighook's ours. Async-signal-safe.
+bool fault6(const void *a);

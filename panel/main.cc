@@ -4,29 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "args/octal.h"
 #include "machine/image.h"
 #include "names/names.h"
 #include "panel/panel.h"
-
-static uint64_t *img; // the image, mapped shared: what the console sees, at once
-
-uint32_t leds() { return uint32_t(std::atomic_ref<uint64_t>(img[IMG_LED]).load()); }
-
-uint32_t switches() { return uint32_t(std::atomic_ref<uint64_t>(img[IMG_SW]).load()); }
-
-void flipsw(uint32_t m) { std::atomic_ref<uint64_t>(img[IMG_SW]).fetch_xor(m); }
-
-void setsw(uint32_t v) { flipsw(switches() ^ v); }
-
-bool follow()
-{
-	uint64_t *p = follow6();
-	img = p ? p : img;
-	return p;
-}
 
 constexpr char USAGE[] = "usage: con6-panel IMAGE [--switches N] [--show]\n";
 
@@ -75,7 +56,7 @@ int main(int argc, char *argv[])
 		fprintf(stderr, ": not an octal number up to %o\n", REG_MAX);
 		exit(1);
 	}
-	img = image6(path, set || !show); // --show alone only reads
+	attach(path, set || !show); // --show alone only reads
 	if (set)
 		setsw(v);
 	if (show) {

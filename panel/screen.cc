@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "args/octal.h"
 #include "machine/machine.h"
 #include "names/names.h"
 #include "panel/panel.h"
@@ -22,7 +23,7 @@ constexpr int LEFT = 2;      // the column of the leftmost bit
 constexpr int RIGHT = LEFT + 2 * (REG_BITS - 1) + REG_GROUPS - 1; // and of the rightmost
 constexpr int MIN_COLS = RIGHT + 3;
 constexpr int MIN_LINES = 15;
-constexpr int ROW_RULER = 2;   // bit numbers
+constexpr int ROW_RULER = 2;   // bit numbers, the PDP-6's (panel.h)
 constexpr int ROW_LEDS = 3;    // the lamps' heading; the lamps and their digits below it
 constexpr int ROW_SW = 7;      // the switches' heading; switches, digits and cursor below
 constexpr int ROW_HELP = 12;   // two lines of keys
@@ -35,7 +36,7 @@ static char undo[512];                 // the bytes that end the screen mode, fo
 static size_t nundo;                   // their count; 0 once endwin has run
 static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
 static size_t nbusmsg;                 // its length
-static int sel = REG_BITS - 1;         // the switch under the cursor, 0 the leftmost
+static int sel = REG_BITS - 1;         // the switch under the cursor, from 0 the leftmost
 static char entry[MAX_DIGITS + 1];     // the octal value being typed
 static int nentry = -1;                // its length, -1 when no value is being typed
 static bool colour;                    // the terminal has colours: lit lamps are red
@@ -138,7 +139,8 @@ static void typing(int c)
 	if (isdigit8(c) && nentry < MAX_DIGITS) {
 		entry[nentry] = char(c);
 		entry[nentry + 1] = 0;
-		if (strtoull(entry, nullptr, 8) <= REG_MAX) {
+		uint32_t v;
+		if (octal(entry, REG_MAX, &v)) {
 			nentry++;
 		} else {
 			entry[nentry] = 0; // past 32 bits
@@ -150,8 +152,9 @@ static void typing(int c)
 		else
 			nentry = -1;
 	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
-		if (nentry > 0)
-			setsw(uint32_t(strtoul(entry, nullptr, 8)));
+		uint32_t v;
+		if (nentry > 0 && octal(entry, REG_MAX, &v))
+			setsw(v);
 		nentry = -1;
 	} else if (c == 033) {
 		nentry = -1;
@@ -218,7 +221,7 @@ void live(const char *path)
 
 	// A signal that ends the panel gives the terminal back first, whoever had it before;
 	// ncurses takes the stop.
-	sigs({undo6, nullptr, shrank, false, true});
+	sigs({undo6, nullptr, shrank, false, true, ours6});
 	// The signals that come from outside wait, blocked, for the pause between looks at the
 	// image, so none cuts an escape sequence in half; ncurses' own for a stop and a new
 	// window size too.

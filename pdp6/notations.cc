@@ -1,5 +1,5 @@
 // The word as text: a number in a radix, and the ASCII, SIXBIT and RADIX-50 notations, each
-// written into the caller's buffer.
+// written into the caller's buffer; and an octal number read back.
 #include "pdp6/pdp6.h"
 
 constexpr char ESC = 033; // delimits the text notations, as they are typed back in
@@ -64,4 +64,12 @@ char *rad50text(char *p, word w, int radix)
 	*p++ = ESC;
 	*p = 0;
 	return p;
+}
+
+const char *octnum(const char *s, const char *e, word *v)
+{
+	*v = 0;
+	for (; s < e && *s >= '0' && *s <= '7'; s++)
+		*v = *v > WORD_M ? *v : *v << 3 | word(*s - '0');
+	return s;
 }

@@ -1,18 +1,37 @@
 // The word's notations, pure: an instruction, a number and text in a word, as text.
 #pragma once
 
+#include <cstddef>
+
 #include "pdp6/word.h"
+
+// RADIX-50 (squoze): four code bits above a name of six characters.
+constexpr int R50_V_CODE = 32; // the code bits, 35-32
+constexpr word R50_M_CODE = 017;
+constexpr word R50_M_NAME = 037777777777; // bits 31-0: the name
 
 int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
 const char *disasm(word w);     // the word as an instruction, in a static buffer
 
-// The squoze name in w's bits 4-35 into out (7 bytes), blanks at either end stripped (ITS
+// The squoze name in w's bits 31-0 into out (7 bytes), blanks at either end stripped (ITS
 // left-justifies names, DEC right-justifies them); false when the bits are no name (past 50^6,
 // or a blank between characters).
 bool unsquoze(word w, char *out);
 // Up to six characters of name in squoze, left-justified as ITS writes them, lower case as
 // upper (a character outside the set counts as a blank); the code bits 0.
 word squoze(const char *name);
+
+// The name s upper-cased into d: up to n characters (fewer at a NUL), then a NUL; the count.
+size_t upname(char *d, const char *s, size_t n);
+
+// The octal digits at s, up to e or the first other character, as a number into *v (a value past
+// WORD_M once they pass 36 bits); the end of the digits, s itself when there is none.
+const char *octnum(const char *s, const char *e, word *v);
+inline const unsigned char *octnum(const unsigned char *s, const unsigned char *e, word *v)
+{
+	const char *c = reinterpret_cast<const char *>(s);
+	return s + (octnum(c, reinterpret_cast<const char *>(e), v) - c);
+}
 
 // Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
 // up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.

@@ -1,4 +1,5 @@
-// RADIX-50 (squoze): six characters of a 40-character set and four code bits in one word.
+// RADIX-50 (squoze): six characters of a 40-character set and four code bits in one word; a
+// name upper-cased as squoze holds it.
 #include <array>
 
 #include "pdp6/pdp6.h"
@@ -9,11 +10,8 @@ constexpr std::array<char, 050> rad50tab = {' ', '0', '1', '2', '3', '4', '5', '
                                             'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S',
                                             'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '.', '$', '%'};
 
-constexpr int R50_V_CODE = 32; // RADIX-50 code bits, 35-32
-constexpr word R50_M_CODE = 017;
-constexpr word R50_M_NAME = 037777777777; // bits 31-0: the name
-constexpr word R50_TOP = 036411000000;    // 50^6: every name lies below it
-constexpr int R50_LEN = 6;                // characters in a name
+constexpr word R50_TOP = 036411000000; // 50^6: every name lies below it
+constexpr int R50_LEN = 6;             // characters in a name
 
 // The six characters of the name bits of w, blanks kept, the first the most significant digit
 // (a value past 50^6 keeps only its low six digits).
@@ -54,8 +52,10 @@ word squoze(const char *s)
 {
 	word v = 0;
 	int k = 0;
-	for (; k < R50_LEN && s[k]; k++) {
-		char c = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
+	char b[R50_LEN + 1];
+	upname(b, s, R50_LEN);
+	for (; b[k]; k++) {
+		char c = b[k];
 		word d = 0;
 		for (word i = 1; i < rad50tab.size() && !d; i++)
 			d = rad50tab[i] == c ? i : 0;
@@ -64,4 +64,13 @@ word squoze(const char *s)
 	for (; k < R50_LEN; k++)
 		v *= rad50tab.size();
 	return v;
+}
+
+size_t upname(char *d, const char *s, size_t n)
+{
+	size_t k = 0;
+	for (; k < n && s[k]; k++)
+		d[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
+	d[k] = 0;
+	return k;
 }

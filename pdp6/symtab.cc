@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-constexpr word HALF = 0777777;
+#include "pdp6/pdp6.h"
 
 void symclear(symtab *t)
 {
@@ -17,13 +17,7 @@ void symclear(symtab *t)
 	t->why[0] = 0;
 }
 
-static void setname(char *d, const char *s)
-{
-	int k = 0;
-	for (; k < SYMLEN && s[k]; k++)
-		d[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
-	d[k] = 0;
-}
+static void setname(char *d, const char *s) { upname(d, s, SYMLEN); }
 
 bool symgroup(symtab *t, const char *name, uint32_t level)
 {
@@ -125,7 +119,7 @@ void symsort(symtab *t)
 		const sym &e = t->e[i];
 		if (!real(e))
 			continue;
-		bool typed = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF;
+		bool typed = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
 		if (typed)
 			t->byval[t->nval++] = i;
 		t->byname[t->nname++] = i;
@@ -156,7 +150,7 @@ const char *symval(const symtab *t, word v)
 
 bool symaddr(const symtab *t, uint32_t v, char *out)
 {
-	if (v == 0 || v > HALF)
+	if (v == 0 || v > HALF_M)
 		return false;
 	uint32_t k = lowval(t, v);
 	if (k < t->nval && t->e[t->byval[k]].value == v) {
@@ -185,10 +179,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 {
 	char key[SYMLEN + 1];
-	uint32_t m = len < SYMLEN ? len : SYMLEN;
-	for (uint32_t k = 0; k < m; k++)
-		key[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
-	key[m] = 0;
+	upname(key, s, len < SYMLEN ? len : SYMLEN);
 	uint32_t a = 0, b = t->nname;
 	while (a < b) {
 		uint32_t c = a + (b - a) / 2;
@@ -206,7 +197,7 @@ bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 const char *symloc(const symtab *t, word a)
 {
 	static char s[24]; // the name, overwritten by every call
-	return t && a <= HALF && symaddr(t, uint32_t(a), s) ? s : nullptr;
+	return t && a <= HALF_M && symaddr(t, uint32_t(a), s) ? s : nullptr;
 }
 
 bool symlist(const symtab *t, uint32_t *g, uint32_t *i, char *out, size_t n)

@@ -12,7 +12,7 @@ constexpr uint32_t SYMMAX = 0200000; // entries one table holds (65536.), beyond
 constexpr uint32_t GRPMAX = 010000;  // groups (programs and blocks) one table holds
 constexpr int SYMLEN = 6;            // characters of a name that count
 
-// The flag code: bits 0-5 of an entry's first word read as one 6-bit number.
+// The flag code: bits 35-30 of an entry's first word read as one 6-bit number.
 constexpr int SY_HKL = 040; // half-killed: for input only
 constexpr int SY_KIL = 020; // killed: for nothing
 constexpr int SY_LCL = 010; // local

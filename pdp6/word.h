@@ -6,7 +6,7 @@
 typedef uint64_t word; // a 36-bit PDP-6 word in the low 36 bits, bit 35 the most significant
 
 constexpr word WORD_M = 0777777777777; // the 36 bits of a word
-constexpr word SIGN_M = 0400000000000; // bit 0 in the machine's numbering: the sign
+constexpr word SIGN_M = 0400000000000; // bit 35: the sign
 constexpr int HALF_V = 18;             // the left half starts at bit 18
 constexpr word HALF_M = 0777777;       // one half word, 18 bits
 
@@ -15,7 +15,7 @@ constexpr int INST_V_OP = 27; // operation, bits 35-27
 constexpr word INST_M_OP = 0777;
 constexpr int INST_V_AC = 23; // accumulator, bits 26-23
 constexpr word INST_M_AC = 017;
-constexpr int INST_V_IND = 22; // indirect bit
+constexpr int INST_V_IND = 22; // indirect, bit 22
 constexpr int INST_V_XR = 18;  // index register, bits 21-18
 constexpr word INST_M_XR = 017;
 constexpr word INST_M_Y = 0777777; // address, bits 17-0
@@ -23,6 +23,9 @@ constexpr int INST_V_DEV = 24;     // device, bits 32-26, typed as four times th
 constexpr word INST_M_DEV = 0774;
 constexpr int INST_V_IOP = 23; // input-output operation, bits 25-23
 constexpr word INST_M_IOP = 07;
+
+// Core: every address an instruction can name.
+constexpr uint32_t CORE_N = uint32_t(INST_M_Y) + 1; // words of core, 0-777777
 
 // Operations the program formats name.
 constexpr word OP_JRST = 0254;

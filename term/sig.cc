@@ -4,7 +4,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "machine/machine.h"
 #include "term/term.h"
 
 // Signals whose default action ends the process; the real-time ones are added to them.
@@ -45,27 +44,26 @@ static void deflt(int sig)
 }
 
 // Die of the signal, as without a handler, so the exit status names it.
-static void die(int sig)
+static void dieof(int sig)
 {
 	hook.undo();
 	deflt(sig);
 	_exit(128 + sig); // not reached
 }
 
-// A bus error while the bridge is at work, or at an address of the machine's, is the machine not
-// answering; a SIGBUS sent by a process at any other time is only a signal.
+// A bus error the program's hook says is the machine's is the machine not answering; a SIGBUS
+// sent by a process at any other time is only a signal.
 static void bus(int sig, siginfo_t *si, void *)
 {
-	if (!busy6() && !ours6(si->si_addr)) {
-		die(sig);
+	if (!hook.ours || !hook.fault || !hook.ours(si->si_addr)) {
+		dieof(sig);
 		return;
 	}
 	if (midline)
 		(void)!write(1, "\r\n\r", 3); // the message on a line of its own, not after "1000/"
 	hook.undo();
-	if (hook.fault)
-		hook.fault();
-	buserr6();
+	hook.fault();
+	dieof(sig); // not reached: fault ends the process
 }
 
 // Raw again only in the foreground: continued in the background (a shell's bg) the terminal is
@@ -111,9 +109,9 @@ void sigs(sighook h)
 	hook.redo = h.redo ? h.redo : reraw;
 	for (int sig : fatal)
 		if (sig != SIGBUS)
-			set(sig, die, 0);
+			set(sig, dieof, 0);
 	for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-		set(sig, die, 0);
+		set(sig, dieof, 0);
 	struct sigaction sa = {};
 	sa.sa_sigaction = bus;
 	sa.sa_flags = SA_SIGINFO;

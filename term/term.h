@@ -14,20 +14,23 @@ int restore(); // the settings as found, if raw found any; raw mode stays on to 
 int reset();   // raw mode off for good, the settings as found: the end of a run
 
 // What a program puts back when a signal ends or stops it, called from the handlers and so
-// async-signal-safe. A null member takes raw mode's own: restore, raw again, buserr6.
+// async-signal-safe. A null undo or redo takes raw mode's own (restore, raw again); with ours
+// null no bus error is the machine's.
 struct sighook {
 	void (*undo)();  // the terminal as found, before the process dies or stops
 	void (*redo)();  // the terminal as the program had it, continued in the foreground
 	void (*fault)(); // a bus error of the machine's: its message, then the end (no return)
 	bool stops;      // TSTP and CONT are term's; false where curses takes them itself
 	bool all;        // even a signal ignored at start or a runtime's (a sanitizer's) is taken
+	// Whether a bus error at address a is the machine's (it was at work, or a is its own).
+	bool (*ours)(const void *a);
 };
 
 // Signals: installed once. Each that would end the process puts the terminal back first and
 // then ends it as the signal would; a stop puts it back and, continued in the foreground, raw
-// again; a bus error while the bridge works, or at the machine's address, is the machine's.
-// Signals ignored when the program started, or a runtime's own, stay so unless all.
-void sigs(sighook h = {nullptr, nullptr, nullptr, true, false});
+// again; a bus error that ours says is the machine's gets its fault. Signals ignored when the
+// program started, or a runtime's own, stay so unless all.
+void sigs(sighook h = {nullptr, nullptr, nullptr, true, false, nullptr});
 // Those of the signals sigs catches that come from outside, not from a fault of the process
 // itself: a program may hold them back where it cannot be cut short.
 void outside(sigset_t *s);

@@ -835,6 +835,52 @@ TEST_F(loader, symbols_counted_and_listed)
 	}
 }
 
+// A table whose program names carry the value 1,,0, as an older MIDAS writes them: each name
+// starts the program after it, counted and listed by -n.
+TEST_F(loader, old_program_names_counted_and_listed)
+{
+	auto sq = [](const char *s) { // squoze, left-justified as MIDAS writes it
+		const char *set = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.$%";
+		uint64_t v = 0;
+		for (int k = 0; k < 6; k++)
+			v = v * 050 + uint64_t(*s ? strchr(set, *s++) - set : 0);
+		return v;
+	};
+	auto sum = [](const std::vector<uint64_t> &b) { // the header, then rotate and add
+		uint64_t c = 0;
+		for (uint64_t w : b)
+			c = ((c << 1 | c >> 35) + w) & WORD_M;
+		return c;
+	};
+	std::vector<uint64_t> data = {0777777001000, 0201000000001};
+	std::vector<uint64_t> tab = {0777770000000, sq("MAIN"), 01000000, 0100000000000 | sq("A"),
+	                             01000,         sq("SUBR"), 01000000, 0040000000000 | sq("B"),
+	                             02000};
+	std::vector<uint64_t> w = {0254000000001};
+	w.insert(w.end(), data.begin(), data.end());
+	w.push_back(sum(data));
+	w.push_back(0254000001000);
+	w.insert(w.end(), tab.begin(), tab.end());
+	w.push_back(sum(tab));
+	w.push_back(0254000001000);
+	std::string b; // evacuate: four bits, then four octets
+	for (uint64_t x : w) {
+		b += char(0360 | x >> 32);
+		for (int i = 3; i >= 0; i--)
+			b += char(x >> 8 * i);
+	}
+	spit("f.bin", b);
+	res r = run({CON6_LOAD, "-n", "f.bin"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.out, "1000-1000 1 word\n"
+	                 "group MAIN 1\n"
+	                 "A 10 000000001000\n"
+	                 "group SUBR 1\n"
+	                 "B 04 000000002000\n"
+	                 "f.bin: SBLK, 1 word in 1 block, 1000-1000, start 1000, 2 symbols\n");
+}
+
 // A text dump with magdmp.bin's symbols: each comment names its location where a symbol does
 // and types the instruction in the program's names (its listing: LOOKL: CAMN W,(A)); the
 // words are those of a dump without them, and the dump loads back word for word.

@@ -774,6 +774,8 @@ TEST_F(e2e_console, bad_symbol_files_refused)
 	b[b.size() - 100] ^= 1; // a bit of the symbol block
 	std::ofstream(bad, std::ios::binary) << b;
 	std::ofstream(txt) << "FOO 1000\nBAR 19\n";
+	std::string twice = at("twice.txt");
+	std::ofstream(twice) << "FOO 1000\nBAR 1001\nFOO 1002\n";
 	struct {
 		std::vector<std::string> args;
 		std::string err;
@@ -782,6 +784,7 @@ TEST_F(e2e_console, bad_symbol_files_refused)
 	         "ERROR: " + bad + ": byte 3085: SBLK: checksum "}, // its checksum word
 	        {{"-y", mag, "--symbols", txt},
 	         "ERROR: " + txt + ": line 2: the value is not an octal number of 36 bits\n"},
+	        {{"-y", twice}, "ERROR: " + twice + ": line 3: FOO again (line 1 has it)\n"},
 	        {{"-y", rim}, "ERROR: " + rim + ": no symbol table: the file is ITS RIM10\n"},
 	        {{"-y", none}, "ERROR: " + none + ": No such file or directory\n"},
 	};

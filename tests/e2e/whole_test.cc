@@ -73,7 +73,7 @@ template <class F> static std::string text(F w)
 {
 	std::string s;
 	char ln[40];
-	for (uint32_t a = 0; a < IMG_CORE; a++)
+	for (uint32_t a = 0; a < CORE_N; a++)
 		s.append(ln, size_t(snprintf(ln, sizeof ln, "%o/ %llo\n", a,
 		                             (unsigned long long)w(a))));
 	return s;
@@ -90,7 +90,7 @@ TEST_F(whole, killed_load_leaves_all_or_nothing)
 	int torn = 0, hit = 0;
 	for (int i = 0; i < 20; i++) {
 		image m(IMG_N);
-		for (uint32_t a = 0; a < IMG_CORE; a++)
+		for (uint32_t a = 0; a < CORE_N; a++)
 			m[a] = oldw(a);
 		save("core.img", m);
 		int fd = open("core.img", O_RDONLY);
@@ -112,14 +112,14 @@ TEST_F(whole, killed_load_leaves_all_or_nothing)
 		kill(pid, SIGTERM);
 		ASSERT_EQ(waitpid(pid, &st, 0), pid);
 		size_t n = 0;
-		for (uint32_t a = 0; a < IMG_CORE; a++)
+		for (uint32_t a = 0; a < CORE_N; a++)
 			n += w[a] == neww(a);
 		munmap(p, IMG_BYTES);
 		close(fd);
-		if (n != 0 && n != IMG_CORE)
+		if (n != 0 && n != CORE_N)
 			torn++;
 		hit += WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM;
-		EXPECT_TRUE(n == 0 || n == IMG_CORE) << n << " of the program's words in core";
+		EXPECT_TRUE(n == 0 || n == CORE_N) << n << " of the program's words in core";
 		EXPECT_TRUE((WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) ||
 		            (WIFEXITED(st) && WEXITSTATUS(st) == 0))
 		        << status(st);
@@ -192,7 +192,7 @@ TEST_F(whole, temps_of_dead_writers_are_swept)
 TEST_F(whole, killed_dump_temp_removed_by_the_next)
 {
 	image m(IMG_N);
-	for (uint32_t a = 0; a < IMG_CORE; a++)
+	for (uint32_t a = 0; a < CORE_N; a++)
 		m[a] = oldw(a);
 	save("core.img", m);
 	ASSERT_EQ(mkdir("d", 0755), 0);

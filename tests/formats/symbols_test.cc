@@ -245,6 +245,83 @@ TEST(symbols, TextAndFlat)
 	EXPECT_EQ(st.e[1].grp, 1u);
 }
 
+// Tables whose program names carry the old value 1,,0 (an older MIDAS) or 0 (the PDP-6 DDT's
+// own), read as that DDT reads them: each name starts the program whose symbols follow it,
+// its value ignored; in an SBLK's symbol sections, and in a SAV file through its word 116, in
+// that order or DEC's (each name after its program's symbols).
+TEST(symbols, OldProgramNames)
+{
+	constexpr word LCL = 0100000000000, GBL = 0040000000000, OLD = 01000000;
+	// An SBLK: one data word at 1000, the start, the table in sections, the start again.
+	auto sblk = [](const std::vector<std::vector<word>> &secs) {
+		std::vector<word> f = {JRST1W, 0777777001000, 1, itssum({0777777001000, 1}),
+		                       0254000001000};
+		for (auto &s : secs) {
+			std::vector<word> b = {word(01000000 - s.size()) << 18};
+			b.insert(b.end(), s.begin(), s.end());
+			f.insert(f.end(), b.begin(), b.end());
+			f.push_back(itssum(b));
+		}
+		f.push_back(0254000001000);
+		return evraw(f);
+	};
+	// A SAV: word 116 pointing at the table, saved at 2000.
+	auto sav = [](const std::vector<word> &tab) {
+		EXPECT_EQ(progroom(&P, 2, uint32_t(tab.size()) + 1, 0), 0);
+		P.nblk = P.nw = 0;
+		P.blk[P.nblk++] = {0116, 1, 0};
+		P.w[P.nw++] = word(01000000 - tab.size()) << 18 | 02000;
+		P.blk[P.nblk++] = {02000, uint32_t(tab.size()), P.nw};
+		for (word x : tab)
+			P.w[P.nw++] = x;
+		EXPECT_EQ(enc(F_SAV, P_CORE, 01000), 0) << P.err;
+		return out();
+	};
+	std::vector<word> first = {sq("MAIN"),    OLD,  LCL | sq("A"), 0100, sq("SUBR"), OLD,
+	                           GBL | sq("B"), 0200, LCL | sq("C"), 0300};
+	std::vector<word> dec = {LCL | sq("A", false), 0100, sq("MAIN", false),    OLD,
+	                         GBL | sq("B", false), 0200, LCL | sq("C", false), 0300,
+	                         sq("SUBR", false),    OLD};
+	std::vector<word> ddts = first;
+	ddts[1] = ddts[5] = 0;
+	struct {
+		const char *name;
+		bytes file;
+	} cases[] = {
+	        {"sblk", sblk({first})},
+	        {"sblk_two_sections",
+	         sblk({{first.begin(), first.begin() + 4}, {first.begin() + 4, first.end()}})},
+	        {"sblk_names_of_value_0", sblk({ddts})},
+	        {"sav", sav(first)},
+	        {"sav_dec_order", sav(dec)},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(rd(c.file), 0) << st.why;
+		ASSERT_EQ(st.ng, 2u);
+		EXPECT_STREQ(st.g[0].name, "MAIN");
+		EXPECT_STREQ(st.g[1].name, "SUBR");
+		ASSERT_EQ(symcount(&st), 3u);
+		struct {
+			const char *name;
+			uint32_t grp;
+			word v;
+		} want[] = {{"A", 0, 0100}, {"B", 1, 0200}, {"C", 1, 0300}};
+		for (uint32_t i = 0; i < 3; i++) {
+			EXPECT_STREQ(st.e[i].name, want[i].name);
+			EXPECT_EQ(st.e[i].grp, want[i].grp) << want[i].name;
+			EXPECT_EQ(st.e[i].value, want[i].v) << want[i].name;
+		}
+		char o[16] = "";
+		ASSERT_TRUE(symaddr(&st, 0302, o));
+		EXPECT_STREQ(o, "C+2");
+	}
+	// A negative value after a first name is a header, and it must fit.
+	word bad[] = {sq("MAIN"), 0777770000000, LCL | sq("A"), 0100};
+	EXPECT_EQ(symits(&st, bad, 4), -1);
+	EXPECT_NE(strstr(st.why, "entry 0: "), nullptr) << st.why;
+}
+
 // A damaged table or none: refused with a reason.
 TEST(symbols, Refusals)
 {
@@ -296,4 +373,34 @@ TEST(symbols, Refusals)
 	EXPECT_NE(strstr(st.why, "no symbol table: the file is octal text"), nullptr) << st.why;
 	EXPECT_EQ(rd("FOO 100\nBAR 1x\n"), -1);
 	EXPECT_NE(strstr(st.why, "line 2:"), nullptr) << st.why;
+}
+
+// A text table that names a symbol twice, or two whose first six characters are one name, is
+// refused at the first line that repeats an earlier one: typed back, a name would mean the
+// other line's value. Names that differ within six characters are two.
+TEST(symbols, TextNamesOnce)
+{
+	struct {
+		const char *text, *why; // why null: read
+	} cases[] = {
+	        {"FOO 1\nBAR 2\nFOO 3\n", "line 3: FOO again (line 1 has it)"},
+	        {"foo 1\n; FOO\nFoo 1\n", "line 3: Foo again (line 1 has it)"},
+	        {"LONGNAME1 1\nX 2\nLONGNAME2 3\n",
+	         "line 3: LONGNAME2 is LONGNAME1 of line 1: six characters of a name count"},
+	        {"LONGNA 1\nLONGNAME 2\n",
+	         "line 2: LONGNAME is LONGNA of line 1: six characters of a name count"},
+	        {"A 1\nB 2\nZ 5\nB 3\nA 4\nZ 6\n", "line 4: B again (line 2 has it)"},
+	        {"ABCDEF1 1\nABCDEG 2\nABCDE 3\nA.B 4\nA$B 5\n", nullptr},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		if (!c.why) {
+			EXPECT_EQ(rd(c.text), 0) << st.why;
+			EXPECT_EQ(st.n, 5u);
+			continue;
+		}
+		EXPECT_EQ(rd(c.text), -1);
+		EXPECT_STREQ(st.why, c.why);
+		EXPECT_EQ(st.n, 0u);
+	}
 }

@@ -142,7 +142,7 @@ TEST(disasm, HandbookClasses)
 	        {0650000000005, "TDC 0,5"},        // pdp6.blt 416
 	        {0664440400000, "TROA 11,400000"}, // pdp6.blt 541
 	        {0671000000100, "TSO 0,100"},
-	        // Input-output: the device is bits 3-9 times four, the operation bits 10-12.
+	        // Input-output: the device is bits 32-26 times four, the operation bits 25-23.
 	        {0700200633547, "CONO 0,633547"},    // pdp6.blt 102: the processor
 	        {0700240000203, "CONI 0,203"},       // pdp6.blt 107
 	        {0700300020000, "CONSZ 0,20000"},    // pdp6.blt 110
@@ -165,7 +165,7 @@ TEST(disasm, EveryOperationHasItsOwnName)
 {
 	std::set<std::string> names;
 	for (word op = 1; op < 0700; op++) {
-		std::string s = disasm(op << 27); // the operation is bits 0-8
+		std::string s = disasm(op << 27); // the operation is bits 35-27
 		ASSERT_GE(s.size(), 6u) << std::oct << op;
 		ASSERT_EQ(s.substr(s.size() - 4), " 0,0") << std::oct << op;
 		std::string name = s.substr(0, s.size() - 4);
