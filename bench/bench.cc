@@ -279,6 +279,24 @@ static double timed(const std::vector<std::string> &argv)
 	return (now() - t0) / 1e3;
 }
 
+// The same with standard input from the file in.
+static double timedin(const std::vector<std::string> &argv, const std::string &in)
+{
+	double t0 = now();
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY), i = open(in.c_str(), O_RDONLY);
+		dup2(null, 1);
+		dup2(i, 0);
+		execute(argv);
+	}
+	int st;
+	waitpid(pid, &st, 0);
+	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+		die(argv[0] + " failed");
+	return (now() - t0) / 1e3;
+}
+
 // Every system call of a run, start-up and exit included.
 static long calls(const std::vector<std::string> &argv)
 {
@@ -286,6 +304,55 @@ static long calls(const std::vector<std::string> &argv)
 	a.insert(a.end(), argv.begin(), argv.end());
 	timed(a);
 	return long(trace(dir + "/x.trace").size());
+}
+
+// DDT's searches over all of core (the image of random non-zero words: a word search for 0
+// and an effective-address search for 0 list nothing), against copying the image; and the
+// system calls of a full search against one of 1000 (octal) words, which must be the same.
+static void searches(const std::string &sim, const std::string &full, int runs)
+{
+	std::string cp = which("cp"), copy = dir + "/copy.img";
+	struct {
+		const char *name, *keys;
+	} k[] = {
+	        {"word search, $W", "0\033W\032"},
+	        {"effective-address search, $E", "0\033E\032"},
+	        {"word search of all of core, with limits", "0<777777>0\033W\032"},
+	        {"word search of 1000 words", "0<000777>0\033W\032"}, // as many keys
+	};
+	std::vector<double> tc, ts[2];
+	for (int i = 0; i < 4; i++) {
+		FILE *f = fopen((dir + "/keys" + std::to_string(i)).c_str(), "w");
+		if (!f || fputs(k[i].keys, f) < 0 || fclose(f) != 0)
+			die("cannot write the keys");
+	}
+	for (int r = 0; r < runs; r++) {
+		unlink(copy.c_str());
+		tc.push_back(timed({cp, full, copy}));
+		for (int i = 0; i < 2; i++)
+			ts[i].push_back(timedin({sim, "--ddt", full}, dir + "/keys" + std::to_string(i)));
+	}
+	auto count = [&](int i) {
+		std::vector<std::string> a = {strace, "-qq", "-o", dir + "/s.trace", sim, "--ddt", full};
+		timedin(a, dir + "/keys" + std::to_string(i));
+		return long(trace(dir + "/s.trace").size());
+	};
+	long full_calls = count(2), small_calls = count(3);
+	double c = median(tc) * 1e3;
+	printf("\nDDT's searches of all of core (262144 words; cp %.2f ms, median of %d runs; "
+	       "system calls of the whole run, a search of 1000 words: %ld, of all of core: "
+	       "%ld):\n\n",
+	       c, runs, small_calls, full_calls);
+	printf("| search | ms | against cp |\n|---|---|---|\n");
+	for (int i = 0; i < 2; i++) {
+		double m = median(ts[i]) * 1e3;
+		printf("| %s | %.2f | %.2f |\n", k[i].name, m, m / c);
+	}
+	double w = median(ts[0]) * 1e3 / c;
+	printf("\nword search of all of core: %s of copying the image (%.2fx), %s system calls as "
+	       "for 1000 words\n",
+	       w <= 2 ? "within 2x" : "MORE than 2x", w,
+	       full_calls == small_calls ? "the same" : "NOT the same");
 }
 
 // The formats a full core goes through; RIM10B's read-in loader runs in 0-17, so its tape starts
@@ -390,6 +457,7 @@ static void transfers(const std::string &sim, int runs)
 	printf("\n%s: load and verify %s of copying the image (%.2fx), dump %s (%.2fx)\n",
 	       fmts[0].name, l <= 2 ? "within 2x" : "MORE than 2x", l,
 	       d <= 1.5 ? "within 1.5x" : "MORE than 1.5x", d);
+	searches(sim, full, runs);
 }
 
 int main(int argc, char *argv[])

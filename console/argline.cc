@@ -11,22 +11,22 @@
 // refused whole, so no part of it is read as a number.
 void ins()
 {
-	if (nbuf < NBUF - 1) {
-		buf[nbuf++] = (char)ch;
-		buf[nbuf] = 0;
-	} else if (nover < INT_MAX)
-		nover++;
-	tyo(ch);
+	if (con.nbuf < NBUF - 1) {
+		con.buf[con.nbuf++] = (char)con.ch;
+		con.buf[con.nbuf] = 0;
+	} else if (con.nover < INT_MAX)
+		con.nover++;
+	tyo(con.ch);
 }
 
 void trimbuf()
 {
-	bufstart = buf;
-	while (isspace((unsigned char)*bufstart))
-		bufstart++;
-	while (buf + nbuf > bufstart && isspace((unsigned char)buf[nbuf - 1]))
-		nbuf--;
-	buf[nbuf] = 0;
+	con.bufstart = con.buf;
+	while (isspace((unsigned char)*con.bufstart))
+		con.bufstart++;
+	while (con.buf + con.nbuf > con.bufstart && isspace((unsigned char)con.buf[con.nbuf - 1]))
+		con.nbuf--;
+	con.buf[con.nbuf] = 0;
 }
 
 // Digits of the radix only, and no value past 36 bits: a number that would wrap or that holds
@@ -34,27 +34,29 @@ void trimbuf()
 word parsenum()
 {
 	word v;
-	return number(bufstart, buf + nbuf, base, &v) ? v : PBAD;
+	return number(con.bufstart, con.buf + con.nbuf, RADIX, &v) ? v : PBAD;
 }
 
-word parsesym() { return strcmp(bufstart, ".") == 0 ? word(dot) : PBAD; }
+word parsesym() { return strcmp(con.bufstart, ".") == 0 ? word(con.dot) : PBAD; }
 
 word parse()
 {
-	if (nover || spoilt) {
-		nbuf = nover = spoilt = 0;
+	if (con.nover || con.spoilt) {
+		con.nbuf = con.nover = con.spoilt = 0;
 		typestr("?U? ");
 		return PBAD;
 	}
 	trimbuf();
-	if (bufstart >= buf + nbuf)
+	if (con.bufstart >= con.buf + con.nbuf)
 		return PNONE; // blanks stay in the line
 	// With symbols the argument is an expression of names; without, a number or ".".
-	word v = syms ? expr(bufstart, size_t(buf + nbuf - bufstart), syms, dot, base) : parsenum();
-	if (v == PBAD && !syms)
+	word v = con.syms ? expr(con.bufstart, size_t(con.buf + con.nbuf - con.bufstart), con.syms,
+	                         con.dot, RADIX)
+	                  : parsenum();
+	if (v == PBAD && !con.syms)
 		v = parsesym();
 	if (v == PBAD)
 		typestr("?U? ");
-	nbuf = 0;
+	con.nbuf = 0;
 	return v;
 }

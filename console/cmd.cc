@@ -1,49 +1,5 @@
-// The console's state, all of it, and the key table: what each key the console reads does.
+// The console's key table: what each key the console reads does.
 #include "console/console.h"
-
-// Settings no command changes.
-int base = 8;       // radix of numbers typed and read
-int curmode = 2;    // locations open as instructions
-const symtab *syms; // the names typed and read, or null for none
-
-// The examination state.
-int opened;    // a location is open
-uint32_t addr; // where the next open reads and a deposit writes
-uint32_t dot;  // the current location, the symbol "."
-word q;        // the word last read
-
-// The argument line.
-char buf[NBUF + 1]; // the line; its last byte stays NUL
-int nbuf;           // characters in the line, 0 to NBUF-1
-char *bufstart;     // where trimbuf found the text to evaluate
-int nover;          // argument keys typed after the line was full: the argument overflowed
-int spoilt; // a key answered " ?? " inside the argument: the command that takes it refuses it
-
-// The key loop.
-unsigned char ch;     // the key being acted on; ins stores it
-unsigned char erasec; // VERASE of the settings found at start
-unsigned char killc;  // VKILL of the same settings
-int seq;              // after an answered ESC: 033, then '[' in a CSI or 'O' in an SS3; else 0
-
-// Arrow and function keys send ESC, then "[" and parameters up to a final byte (CSI), or "O"
-// and one byte (SS3). The ESC was answered; the rest is swallowed, or "[" would open a location
-// and a letter join the argument. A byte that cannot go on ends the sequence and acts itself.
-static bool inseq(unsigned char c)
-{
-	int s = seq;
-	seq = 0;
-	if (s == 033 && (c == '[' || c == 'O')) {
-		seq = c;
-		return true;
-	}
-	if (s == '[' && c >= 040 && c <= 077) {
-		seq = '['; // a parameter or an intermediate byte
-		return true;
-	}
-	if (s == '[' && c >= 0100 && c <= 0176)
-		return true; // the final byte
-	return s == 'O' && c >= 040 && c <= 0176;
-}
 
 // Blank, "%", ".", digits and letters go into the argument line; with symbols also "$" (a
 // name's character) and "+", "-", "," (sums and halves).
@@ -51,7 +7,7 @@ static bool argkey(unsigned char c)
 {
 	return c == ' ' || c == '%' || c == '.' || (c >= '0' && c <= '9') ||
 	       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-	       (syms && (c == '$' || c == '+' || c == '-' || c == ','));
+	       (con.syms && (c == '$' || c == '+' || c == '-' || c == ','));
 }
 
 // Close with a deposit and open the location at dot on a new line. A refused argument ends
@@ -61,29 +17,29 @@ static void step(uint32_t d)
 	typestr("\r\n");
 	if (!aclose(1))
 		return;
-	dot = (dot + d) & ADR_M;
-	addr = dot;
-	propen(addr);
-	aopen(curmode);
+	con.dot = (con.dot + d) & ADR_M;
+	con.addr = con.dot;
+	propen(con.addr);
+	aopen(MODE_INST);
 }
 
 // Close without a deposit and open the location just named, unless its name was refused.
 static void open(int mode)
 {
-	tyo(ch);
+	tyo(con.ch);
 	if (!aclose(0))
 		return;
-	dot = addr;
+	con.dot = con.addr;
 	aopen(mode);
 }
 
 // Type the argument, or the word last read, in one notation; a refused argument types nothing.
 static void show(int mode)
 {
-	tyo(ch);
+	tyo(con.ch);
 	word v = parse();
 	if (v != PBAD)
-		typeout(mode, v == PNONE ? q : v);
+		typeout(mode, v == PNONE ? con.q : v);
 	typestr("   ");
 }
 
@@ -91,36 +47,39 @@ int cmd(int c)
 {
 	if (c < 0)
 		return 0;
-	ch = (unsigned char)c;
-	if (seq && inseq(ch))
+	if (con.ddt)
+		return ddtcmd(c);
+	con.ch = (unsigned char)c;
+	if (con.seq && inseq(con.ch))
 		return 1;
-	if (erasec && ch == erasec) {
+	if (con.erasec && con.ch == con.erasec) {
 		typestr("\b \b");
-		if (nover)
-			nover--;
-		else if (--nbuf < 0)
-			nbuf = 0;
-		if (!nbuf && !nover)
-			spoilt = 0; // erased down to nothing: what is typed next is a new argument
+		if (con.nover)
+			con.nover--;
+		else if (--con.nbuf < 0)
+			con.nbuf = 0;
+		if (!con.nbuf && !con.nover)
+			con.spoilt =
+			        0; // erased down to nothing: what is typed next is a new argument
 		return 1;
 	}
-	if (killc && ch == killc) {
-		nbuf = nover = spoilt = 0;
-		buf[0] = 0;
+	if (con.killc && con.ch == con.killc) {
+		con.nbuf = con.nover = con.spoilt = 0;
+		con.buf[0] = 0;
 		typestr(" XXX ");
 		return 1;
 	}
-	if (ch == CTRL_Z)
+	if (con.ch == CTRL_Z)
 		return 0;
-	switch (ch) {
+	switch (con.ch) {
 	case '\t':
-		tyo(ch);
+		tyo(con.ch);
 		typestr("\r\n");
 		if (!aclose(1))
 			break;
-		dot = addr;
-		propen(addr);
-		aopen(curmode);
+		con.dot = con.addr;
+		propen(con.addr);
+		aopen(MODE_INST);
 		break;
 	case '\n':
 		step(1);
@@ -130,53 +89,53 @@ int cmd(int c)
 		aclose(1);
 		break;
 	case '^':
-		tyo(ch);
+		tyo(con.ch);
 		step(ADR_M); // minus one, in 19 bits
 		break;
 	case '/':
-		open(curmode);
+		open(MODE_INST);
 		break;
 	case '[':
-		open(1);
+		open(MODE_NUM);
 		break;
 	case ']':
-		open(2);
+		open(MODE_INST);
 		break;
 	case '!':
-		open(0);
+		open(MODE_NONE);
 		break;
 	case '\\':
-		tyo(ch);
+		tyo(con.ch);
 		if (aclose(0))
-			aopen(curmode);
+			aopen(MODE_INST);
 		break;
 	case '=':
-		show(1);
+		show(MODE_NUM);
 		break;
 	case '_':
-		show(2);
+		show(MODE_INST);
 		break;
 	case '"':
-		show(3);
+		show(MODE_ASCII);
 		break;
 	case '\'':
-		show(4);
+		show(MODE_SIXBIT);
 		break;
 	case '&':
-		show(5);
+		show(MODE_RAD50);
 		break;
 	default:
-		if (argkey(ch)) {
+		if (argkey(con.ch)) {
 			ins();
 		} else {
 			// Left out of the argument, the key would leave a word nobody typed
 			// ("@1000(1)" read as 10001): once the argument has begun it is spoilt.
 			typestr(" ?? ");
-			if (nbuf || nover)
-				spoilt = 1;
+			if (con.nbuf || con.nover)
+				con.spoilt = 1;
 		}
-		if (ch == 033)
-			seq = 033;
+		if (con.ch == 033)
+			con.seq = 033;
 	}
 	return 1;
 }

@@ -3,11 +3,11 @@
 
 void aopen(int mode)
 {
-	opened = 1;
-	q = fetch(addr);
+	con.opened = 1;
+	con.q = fetch(con.addr);
 	typestr("   ");
 	if (mode) {
-		typeout(mode, q);
+		typeout(mode, con.q);
 		typestr("   ");
 	}
 }
@@ -16,24 +16,24 @@ int aclose(int flag)
 {
 	word v = parse();
 	if (v == PBAD) {
-		opened = 0;
+		con.opened = 0;
 		return 0;
 	}
 	if (v == PNONE)
-		v = q;
-	else if (opened && flag)
-		store(addr, v);
-	addr = uint32_t(v) & ADR_M;
-	opened = 0;
+		v = con.q;
+	else if (con.opened && flag)
+		store(con.addr, v);
+	con.addr = uint32_t(v) & ADR_M;
+	con.opened = 0;
 	return 1;
 }
 
 // The location before "/" as NAME or NAME+k where the symbols name it, else as a number.
 void propen(uint32_t a)
 {
-	if (const char *s = symloc(syms, a))
+	if (const char *s = symloc(con.syms, a))
 		typestr(s);
 	else
-		typeout(curmode, a);
+		typeout(MODE_INST, a);
 	tyo('/');
 }

@@ -11,18 +11,18 @@
 #include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
-static symtab tab;   // the -y files' symbols, all in one table
+static symtab tab;   // the -y files' symbols and those defined at the keyboard, in one table
 
 // The options, -y FILE (-yFILE, --symbols FILE, --symbols=FILE; "-" standard input) as often
-// as there are files, and the simulated machine's one argument, its image (null: the demo
-// machine). Either answers a lone -h as every con6 program does. The simulation takes no other
-// option: one is a mistake, not an image of that name (./-x is one); the board's console passes
-// over any other argument, as it always has. Every table is read before the machine or the terminal
-// is touched.
+// as there are files and --ddt, and the simulated machine's one argument, its image (null: the
+// demo machine). Either answers a lone -h as every con6 program does. The simulation takes no
+// other option: one is a mistake, not an image of that name (./-x is one); the board's console
+// passes over any other argument, as it always has. Every table is read before the machine or
+// the terminal is touched.
 static const char *args(int argc, char *argv[])
 {
-	const char *usage =
-	        *lead6 ? "usage: con6-sim [-y FILE]... [IMAGE]\n" : "usage: con6 [-y FILE]...\n";
+	const char *usage = *lead6 ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n"
+	                           : "usage: con6 [--ddt] [-y FILE]...\n";
 	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
 		fputs(usage, stdout);
 		if (fflush(stdout) != 0 || ferror(stdout)) {
@@ -33,12 +33,15 @@ static const char *args(int argc, char *argv[])
 	}
 	const char *img = nullptr, *v;
 	symclear(&tab);
-	constexpr opt opts[] = {{'y', "symbols", true}, {0, nullptr, false}};
+	constexpr int DDT = 1; // --ddt, which has no letter
+	constexpr opt opts[] = {{'y', "symbols", true}, {DDT, "ddt", false}, {0, nullptr, false}};
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'y') {
 			symfile(&tab, v);
-			syms = &tab;
+			con.syms = &tab;
+		} else if (c == DDT) {
+			con.ddt = true;
 		} else if (c == A_NOVALUE || (*lead6 && (c != A_OPERAND || v[0] == '-' || img))) {
 			fputs(usage, stderr);
 			exit(1);
@@ -46,8 +49,11 @@ static const char *args(int argc, char *argv[])
 			img = v;
 		}
 	}
-	if (syms)
-		symsort(&tab);
+	// DDT always has a table: it takes the names defined at the keyboard.
+	if (con.ddt)
+		con.syms = &tab;
+	tab.ddt = con.ddt;
+	symsort(&tab);
 	return img;
 }
 
@@ -55,12 +61,13 @@ int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
 	init6(args(argc, argv), true);
+	ddtinit();
 	// First: a signal that comes once the terminal is raw must find them there.
-	sigs({nullptr, nullptr, buserr6, true, false, fault6});
+	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});
 	raw(0);
 	// Without a terminal there are no such characters: 0, and NUL stays a key like any other.
-	erasec = tiosaved.c_cc[VERASE];
-	killc = tiosaved.c_cc[VKILL];
+	con.erasec = tiosaved.c_cc[VERASE];
+	con.killc = tiosaved.c_cc[VKILL];
 	while (cmd(tyi()))
 		;
 	leave();

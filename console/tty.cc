@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "pdp6/pdp6.h"
 
 int tyi()
 {
@@ -28,7 +27,7 @@ void tyo(int c)
 	(void)!write(1, &b, 1);
 	if (b == '\n')
 		(void)!write(1, "\r", 1);
-	midline = b != '\n' && b != '\r';
+	con.midline = b != '\n' && b != '\r';
 }
 
 void typestr(const char *s)
@@ -37,9 +36,9 @@ void typestr(const char *s)
 		tyo((unsigned char)*s++);
 }
 
-void typenum(word v)
+void tyob(int c)
 {
-	char t[65]; // 64 bits in binary, and the NUL
-	numtext(t, v, base);
-	typestr(t);
+	unsigned char b = (unsigned char)c;
+	(void)!write(1, &b, 1);
+	con.midline = b != '\n' && b != '\r';
 }

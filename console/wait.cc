@@ -9,19 +9,13 @@
 
 #include "console/console.h"
 
-constexpr int NAHEAD = 64; // keys kept while waiting; past that they wait in the terminal
-
-static unsigned char ahead[NAHEAD]; // keys typed while the console waited, for tyi, in order
-static int nahead;                  // how many
-static int taken;                   // of them, how many tyi has had
-
 int early()
 {
-	if (taken == nahead) {
-		taken = nahead = 0;
+	if (con.taken == con.nahead) {
+		con.taken = con.nahead = 0;
 		return -1;
 	}
-	return ahead[taken++];
+	return con.ahead[con.taken++];
 }
 
 // The monotonic clock in milliseconds.
@@ -35,21 +29,21 @@ static long long now()
 // The machine held for one examine or deposit. The terminal's raw mode reads Ctrl-Z as a key,
 // so while another program holds the machine the wait looks at the keys between attempts: Ctrl-Z
 // ends the console there (the command never reaches the machine), any other key waits its turn.
-static void await()
+void holdm()
 {
 	long long t0 = now();
 	bool said = false, eof = false;
 	while (!tryhold6(0)) {
 		if (!said && now() - t0 >= 1000) {
-			if (midline)
+			if (con.midline)
 				typestr("\r\n");
 			typestr(held6());
 			typestr(" (Ctrl-Z leaves)\r\n");
 			said = true;
 		}
 		struct pollfd p = {0, POLLIN, 0};
-		if (eof || nahead == NAHEAD || poll(&p, 1, 5) <= 0) {
-			if (eof || nahead == NAHEAD)
+		if (eof || con.nahead == NAHEAD || poll(&p, 1, 5) <= 0) {
+			if (eof || con.nahead == NAHEAD)
 				usleep(5000);
 			continue;
 		}
@@ -61,15 +55,15 @@ static void await()
 		}
 		if (n < 0)
 			continue;
-		if (c == CTRL_Z && c != erasec && c != killc)
+		if (c == CTRL_Z && c != con.erasec && c != con.killc)
 			leave();
-		ahead[nahead++] = c;
+		con.ahead[con.nahead++] = c;
 	}
 }
 
 word fetch(uint32_t a)
 {
-	await();
+	holdm();
 	word w = examine(a);
 	release6();
 	return w;
@@ -77,7 +71,7 @@ word fetch(uint32_t a)
 
 void store(uint32_t a, word w)
 {
-	await();
+	holdm();
 	deposit(a, w);
 	release6();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "formats/formats.h"
 #include "formats/symread.h"
@@ -57,12 +58,23 @@ static void symbols(const unsigned char *p, size_t n)
 		word v;
 		check(symname(&stab, e.name, uint32_t(strlen(e.name)), &v));
 	}
+	// What typeout names reads back as that very value: NAME, or NAME+k in octal.
 	for (uint32_t k = 0; k < stab.nval && k < 64; k++) {
 		const sym &e = stab.e[stab.byval[k]];
 		char out[16];
-		check(symaddr(&stab, uint32_t(e.value), out) && symval(&stab, e.value));
-		if (symaddr(&stab, (uint32_t(e.value) + 1) & 0777777, out))
+		for (uint32_t a : {uint32_t(e.value), (uint32_t(e.value) + 1) & 0777777}) {
+			if (!symaddr(&stab, a, out))
+				continue;
 			check(strlen(out) < sizeof out);
+			const char *plus = strchr(out, '+');
+			uint32_t len = plus ? uint32_t(plus - out) : uint32_t(strlen(out));
+			word v = 0, off = plus ? strtoull(plus + 1, nullptr, 8) : 0;
+			check(symname(&stab, out, len, &v) && v + off == a);
+		}
+		if (const char *n = symval(&stab, e.value)) {
+			word v;
+			check(symname(&stab, n, uint32_t(strlen(n)), &v) && v == e.value);
+		}
 	}
 	// Instructions typed in the table's names, and the table listed, within their buffers.
 	for (uint32_t i = 0; i < stab.n && i < 64; i++) {

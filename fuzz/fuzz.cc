@@ -19,9 +19,11 @@
 
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
-// little-endian) and then the key stream. Before either, 0376 runs it with the symbols below.
+// little-endian) and then the key stream. Before either, 0376 runs it with the symbols below,
+// and 0375 with them under DDT's key table.
 constexpr unsigned char HDR = 0377;
 constexpr unsigned char SYMHDR = 0376;
+constexpr unsigned char DDTHDR = 0375; // first of all: DDT's key table, with the symbols
 constexpr size_t REC = 11;
 
 // The symbols of the fuzzed runs with a table: names over the plain machine's words, each kind
@@ -166,7 +168,7 @@ static void reread(const unsigned char *s, size_t n, long k, int c)
 	if (!e)
 		fail("a stepping key typed no location before /", k, c);
 	size_t len = size_t(static_cast<const unsigned char *>(e) - s);
-	if (expr(reinterpret_cast<const char *>(s), len, syms, dot, base) != dot)
+	if (expr(reinterpret_cast<const char *>(s), len, con.syms, con.dot, RADIX) != con.dot)
 		fail("the location typed before / does not read back as the location", k, c);
 }
 
@@ -177,13 +179,13 @@ static bool checkout(const unsigned char *s, size_t n, int c, long k)
 {
 	const char *lead = "";
 	char echo[2] = {char(c), 0};
-	if (erasec && c == erasec) {
+	if (con.erasec && c == con.erasec) {
 		if (n != 3 || memcmp(s, "\b \b", 3) != 0)
 			fail("erase typed other than backspace, blank, backspace", k, c);
 		return false;
 	}
 	bool closes = false;
-	if (!killc || c != killc) {
+	if (!con.killc || c != con.killc) {
 		closes = strchr("/[]!\\\t\n\r^", c) && c;
 		if (c == '\t')
 			lead = "\t\r\n\r";
@@ -258,6 +260,15 @@ static void feed(const uint8_t *keys, size_t n)
 	close(p[0]);
 }
 
+static void maketab()
+{
+	symclear(&tab);
+	for (const fsym &e : fsyms)
+		if ((e.grp && !symgroup(&tab, e.grp, 1)) || !symadd(&tab, e.name, e.code, e.value))
+			fail("no room for the symbols", -1, 0);
+	symsort(&tab);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	int fd = imgfd = memfd_create("con6-image", MFD_CLOEXEC);
@@ -274,28 +285,76 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no pipe", -1, 0);
 	close(p[1]);
 	outr = p[0];
-	symclear(&tab);
-	for (const fsym &e : fsyms)
-		if ((e.grp && !symgroup(&tab, e.grp, 1)) || !symadd(&tab, e.name, e.code, e.value))
-			fail("no room for the symbols", -1, 0);
-	symsort(&tab);
+	maketab();
 	return 0;
+}
+
+// DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
+// line breaks and rubout's DEL only, and the machine changes only where a closing key deposits
+// into the open location or $$Z zeroes from its lower limit up; the console stops at Ctrl-Z or the
+// end of input, and only there.
+static void ddtrun()
+{
+	for (long k = 0;; k++) {
+		int was = con.opened, alt = con.alt;
+		uint32_t at = con.addr, lo = con.lo, hi = ADR_CORE;
+		stores = 0;
+		int c = tyi();
+		bool seq = con.seq != 0;
+		int more = cmd(c);
+		size_t typed = drain();
+		for (size_t i = 0; i < typed; i++)
+			if ((out[i] < 040 || out[i] > 0176) && out[i] != '\r' && out[i] != '\n' &&
+			    out[i] != 0177)
+				fail("DDT sent the terminal a character it does not type", k, c);
+		if (con.nbuf < 0 || con.nbuf >= NBUF)
+			fail("the argument count left 0 to 199", k, c);
+		bool stop = c < 0 || (c == CTRL_Z && !seq);
+		if (!more != stop)
+			fail(stop ? "DDT went on past its end" : "DDT stopped early", k, c);
+		if (stores) {
+			if (alt == 2 && (c == 'Z' || c == 'z')) {
+				for (size_t i = 0; i < ntouched; i++)
+					if (touched[i] >= lo && touched[i] <= hi)
+						shadow[touched[i]] = 0;
+				if (spilled)
+					for (uint32_t a = lo; a <= hi && a < IMG_N; a++)
+						shadow[a] = 0;
+				compare(NONE, k, c);
+			} else {
+				bool closes = strchr("\r\n\t^\\", c) && c;
+				compare(was && closes ? slot(at) : NONE, k, c);
+			}
+		}
+		if (!more)
+			break;
+	}
+	compare(NONE, -1, 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 {
 	clear();
-	syms = nullptr;
-	if (n && d[0] == SYMHDR) {
-		syms = &tab;
+	con.syms = nullptr;
+	con.ddt = false;
+	if (tab.ddt || tab.ntyp)
+		maketab(); // names defined at the keyboard went into the table: a fresh one
+	if (n && d[0] == DDTHDR) {
+		tab.ddt = con.ddt = true;
+		symsort(&tab);
 		d++;
 		n--;
 	}
-	erasec = 0177;
-	killc = 025;
+	if (n && d[0] == SYMHDR) {
+		con.syms = &tab;
+		d++;
+		n--;
+	}
+	con.erasec = 0177;
+	con.killc = 025;
 	if (n && d[0] == HDR) {
-		erasec = n > 1 ? d[1] : 0;
-		killc = n > 2 ? d[2] : 0;
+		con.erasec = n > 1 ? d[1] : 0;
+		con.killc = n > 2 ? d[2] : 0;
 		size_t words = n > 3 ? d[3] : 0;
 		size_t i = 4;
 		for (; words && i + REC <= n; words--, i += REC) {
@@ -314,40 +373,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	}
 
 	// The console as it starts.
-	memset(buf, 0, sizeof buf);
-	nbuf = 0;
-	bufstart = buf;
-	opened = 0;
-	addr = dot = 0;
-	q = 0;
-	ch = 0;
-	seq = 0;
-	nover = 0;
+	memset(con.buf, 0, sizeof con.buf);
+	con.nbuf = 0;
+	con.bufstart = con.buf;
+	con.opened = 0;
+	con.addr = con.dot = 0;
+	con.q = 0;
+	con.ch = 0;
+	con.seq = 0;
+	con.nover = 0;
 	mseq = 0;
 	mlen = 0;
 	mspoilt = false;
-	spoilt = 0;
+	con.spoilt = 0;
+	ddtinit();
+	if (con.ddt) {
+		con.syms = &tab;
+		feed(d, n < (1 << 20) ? n : (1 << 20));
+		drain();
+		ddtrun();
+		return 0;
+	}
 	feed(d, n < (1 << 20) ? n : (1 << 20));
 	drain();
 
 	// The loop of main, with the checks between the keys.
 	for (long k = 0;; k++) {
-		int was = opened;
-		uint32_t at = addr, wasdot = dot;
-		word wasq = q;
-		int wasn = nbuf;
+		int was = con.opened;
+		uint32_t at = con.addr, wasdot = con.dot;
+		word wasq = con.q;
+		int wasn = con.nbuf;
 		stores = 0;
 		int c = tyi();
 		bool swallowed = c >= 0 && eaten(c);
 		int more = cmd(c);
 		size_t typed = drain();
 		if (swallowed) {
-			if (typed || !more || stores || nbuf != wasn || opened != was ||
-			    addr != at || dot != wasdot || q != wasq)
+			if (typed || !more || stores || con.nbuf != wasn || con.opened != was ||
+			    con.addr != at || con.dot != wasdot || con.q != wasq)
 				fail("a byte of a key sequence acted", k, c);
 			continue;
 		}
-		bool erase = erasec && c == erasec, kill = killc && c == killc,
+		bool erase = con.erasec && c == con.erasec, kill = con.killc && c == con.killc,
 		     plain = !erase && !kill;
 		if (c == 033 && plain) {
 			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
@@ -355,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			mseq = 033;
 		}
 		bool refused = checkout(out, typed, c, k);
-		if (nbuf < 0 || nbuf >= NBUF)
+		if (con.nbuf < 0 || con.nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
 		// The model's argument: every key counts, and one of 200 keys or more is refused
 		// whole by the command that takes it; so is one a key answered " ?? " spoilt, until
@@ -369,27 +436,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			mlen = 0;
 			mspoilt = false;
 		} else if (c == ' ' || c == '%' || c == '.' || (c < 0200 && isalnum(c)) ||
-		           (syms && (c == '$' || c == '+' || c == '-' || c == ','))) {
+		           (con.syms && (c == '$' || c == '+' || c == '-' || c == ','))) {
 			mlen++;
 		} else if (takes) {
 			if (mlen >= NBUF || mspoilt) {
 				bool said = shows ? typed == 8 && memcmp(out + 1, "?U?    ", 7) == 0
 				                  : refused;
-				if (!said || nbuf)
+				if (!said || con.nbuf)
 					fail(mspoilt ? "a spoilt argument was not refused"
 					             : "an argument of 200 keys or more was not "
 					               "refused",
 					     k, c);
 				refused = true;
 			}
-			mlen = nbuf;
+			mlen = con.nbuf;
 			mspoilt = false;
 		} else if (c >= 0 && c != CTRL_Z) {
 			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
 				fail("a key that is no command was not answered \" ?? \"", k, c);
 			mspoilt = mspoilt || mlen;
 		}
-		if (nbuf != (mlen < NBUF - 1 ? mlen : NBUF - 1))
+		if (con.nbuf != (mlen < NBUF - 1 ? mlen : NBUF - 1))
 			fail("the argument line lost or kept a key", k, c);
 		bool stop = c < 0 || (c == CTRL_Z && plain);
 		if (!more != stop)
@@ -398,8 +465,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			     k, c);
 		// A refused argument, and any typeout, leave the examination state and the machine
 		// as they were; the refusal closes what was open.
-		if ((refused || shows) && (stores || dot != wasdot || addr != at || q != wasq ||
-		                           opened != (shows && was)))
+		if ((refused || shows) && (stores || con.dot != wasdot || con.addr != at ||
+		                           con.q != wasq || con.opened != (shows && was)))
 			fail(refused ? "a refused argument changed the machine or the examination"
 			             : "a typeout changed the machine or the examination",
 			     k, c);

@@ -53,7 +53,7 @@ int finish(int rc)
 void begin(int argc, char *argv[])
 {
 	// A bus error at a register is the machine's message, not a crash.
-	sigs({nullptr, nullptr, buserr6, true, false, fault6});
+	sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
 	for (int i = 1; i < argc && strcmp(argv[i], "--"); i++) // after --, -h is a file
 		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))

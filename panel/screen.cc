@@ -221,7 +221,7 @@ void live(const char *path)
 
 	// A signal that ends the panel gives the terminal back first, whoever had it before;
 	// ncurses takes the stop.
-	sigs({undo6, nullptr, shrank, false, true, ours6});
+	sigs({undo6, nullptr, shrank, false, true, ours6, nullptr});
 	// The signals that come from outside wait, blocked, for the pause between looks at the
 	// image, so none cuts an escape sequence in half; ncurses' own for a stop and a new
 	// window size too.

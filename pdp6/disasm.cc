@@ -96,7 +96,11 @@ static char *putadr(char *p, word v, const symtab *t)
 	return numtext(p, v, 8);
 }
 
-const char *disasm(word w) { return disasm(w, nullptr); }
+const char *opname(word w)
+{
+	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
+	return op < OP_IO ? mnemonics[op] : iomnemonics[w >> INST_V_IOP & INST_M_IOP];
+}
 
 // Without a table (t null or empty) every field is a number; with one, as DDT types them: the AC
 // and index fields by exact value only, the address by the address rule except for a shift's

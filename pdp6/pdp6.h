@@ -11,7 +11,8 @@ constexpr word R50_M_CODE = 017;
 constexpr word R50_M_NAME = 037777777777; // bits 31-0: the name
 
 int unrad50(word w, char *out); // fills out[0..6], returns the code bits as typed
-const char *disasm(word w);     // the word as an instruction, in a static buffer
+// The name of w's operation, the I/O operation's for 700-777 (UUOnn and XXnnn undefined).
+const char *opname(word w);
 
 // The squoze name in w's bits 31-0 into out (7 bytes), blanks at either end stripped (ITS
 // left-justifies names, DEC right-justifies them); false when the bits are no name (past 50^6,

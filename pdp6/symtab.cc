@@ -15,6 +15,8 @@ void symclear(symtab *t)
 	t->lo = 060;
 	t->ofs = 0100;
 	t->why[0] = 0;
+	t->cur = t->ntyp = 0;
+	t->ddt = false;
 }
 
 static void setname(char *d, const char *s) { upname(d, s, SYMLEN); }
@@ -62,15 +64,19 @@ static bool real(const sym &e)
 	return e.name[0] && (lg == SY_LCL || lg == SY_GBL) && !(e.code & SY_KIL);
 }
 
-// Where entry i comes in the search: the first group, the globals of the others, then the
-// locals of the others (so a program's own local still names its address when no symbol of
-// the first group or global has that value).
+static bool typed(const symtab *t, uint32_t i) { return i >= t->n - t->ntyp; }
+
+// Where entry i comes in the search: the names defined at the keyboard (the newest first), the
+// current program, the globals of the others, then the locals of the others (so a program's own
+// local still names its address when no symbol of the current program or global has that value).
 static uint64_t rank(const symtab *t, uint32_t i)
 {
 	const sym &e = t->e[i];
-	if (e.grp == 0)
-		return i;
-	return uint64_t(e.code & SY_GBL ? 1 : 2) * t->n + i;
+	if (typed(t, i))
+		return t->n - i;
+	if (e.grp == t->cur)
+		return uint64_t(t->n) + i;
+	return uint64_t(e.code & SY_GBL ? 2 : 3) * t->n + i;
 }
 
 // a before b in byval (by) or byname (!by).
@@ -119,8 +125,8 @@ void symsort(symtab *t)
 		const sym &e = t->e[i];
 		if (!real(e))
 			continue;
-		bool typed = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
-		if (typed)
+		bool out = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
+		if (out)
 			t->byval[t->nval++] = i;
 		t->byname[t->nname++] = i;
 	}
@@ -142,28 +148,57 @@ static uint32_t lowval(const symtab *t, word v)
 	return a;
 }
 
+// Whether entry i may name its value in typeout: DDT's choice, or a name that reads back.
+static bool shown(const symtab *t, uint32_t i)
+{
+	const sym &e = t->e[i];
+	if (t->ddt)
+		return typed(t, i) || e.grp == t->cur || (e.code & SY_GBL);
+	word v;
+	return symname(t, e.name, uint32_t(strlen(e.name)), &v) && v == e.value;
+}
+
+// The first entry of byval, from k on, of the value at k that may be shown; nval for none.
+static uint32_t firstshown(const symtab *t, uint32_t k)
+{
+	word v = t->e[t->byval[k]].value;
+	for (; k < t->nval && t->e[t->byval[k]].value == v; k++)
+		if (shown(t, t->byval[k]))
+			return k;
+	return t->nval;
+}
+
 const char *symval(const symtab *t, word v)
 {
 	uint32_t k = lowval(t, v);
-	return k < t->nval && t->e[t->byval[k]].value == v ? t->e[t->byval[k]].name : nullptr;
+	if (k == t->nval || t->e[t->byval[k]].value != v || (k = firstshown(t, k)) == t->nval)
+		return nullptr;
+	return t->e[t->byval[k]].name;
 }
 
 bool symaddr(const symtab *t, uint32_t v, char *out)
 {
 	if (v == 0 || v > HALF_M)
 		return false;
-	uint32_t k = lowval(t, v);
-	if (k < t->nval && t->e[t->byval[k]].value == v) {
-		strcpy(out, t->e[t->byval[k]].name);
+	uint32_t k = lowval(t, v), f;
+	if (k < t->nval && t->e[t->byval[k]].value == v && (f = firstshown(t, k)) < t->nval) {
+		strcpy(out, t->e[t->byval[f]].name);
 		return true;
 	}
-	if (k == 0)
+	// The nearest value below v that a shown name has, within the offset limit.
+	const sym *e = nullptr;
+	while (k > 0 && !e) {
+		word s = t->e[t->byval[k - 1]].value;
+		if (s < t->lo || v - s >= t->ofs)
+			return false;
+		k = lowval(t, s);
+		if ((f = firstshown(t, k)) < t->nval)
+			e = &t->e[t->byval[f]];
+	}
+	if (!e)
 		return false;
-	word s = t->e[t->byval[k - 1]].value;
-	if (s < t->lo || v - s >= t->ofs)
-		return false;
-	const sym &e = t->e[t->byval[lowval(t, s)]]; // the first of that value
-	char *p = stpcpy(out, e.name);
+	word s = e->value;
+	char *p = stpcpy(out, e->name);
 	*p++ = '+';
 	// k in octal: at most 6 digits.
 	char d[8];
@@ -176,7 +211,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	return true;
 }
 
-bool symname(const symtab *t, const char *s, uint32_t len, word *v)
+int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
 {
 	char key[SYMLEN + 1];
 	upname(key, s, len < SYMLEN ? len : SYMLEN);
@@ -189,9 +224,56 @@ bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 			b = c;
 	}
 	if (a == t->nname || strcmp(t->e[t->byname[a]].name, key))
+		return 0;
+	uint32_t i = t->byname[a];
+	const sym &e = t->e[i];
+	*v = e.value;
+	if (grp)
+		*grp = e.grp;
+	if (typed(t, i) || e.grp == t->cur || (e.code & SY_GBL))
+		return 1;
+	// Only other programs' locals have it: one program's, or more than one's.
+	for (uint32_t k = a + 1; k < t->nname && !strcmp(t->e[t->byname[k]].name, key); k++)
+		if (t->e[t->byname[k]].grp != e.grp)
+			return 3;
+	return 2;
+}
+
+bool symname(const symtab *t, const char *s, uint32_t len, word *v)
+{
+	return symlook(t, s, len, v, nullptr) != 0;
+}
+
+bool symdef(symtab *t, const char *name, word v)
+{
+	// A name of the current program, or one defined before, takes the new value where it is.
+	for (uint32_t i = 0; i < t->n; i++)
+		if ((typed(t, i) || (t->e[i].grp == t->cur && real(t->e[i]))) &&
+		    !strcmp(t->e[i].name, name)) {
+			t->e[i].value = v;
+			symsort(t);
+			return true;
+		}
+	uint32_t grp = t->ng ? t->cur : 0;
+	if (!symadd(t, name, SY_GBL, v))
 		return false;
-	*v = t->e[t->byname[a]].value;
+	t->e[t->n - 1].grp = grp;
+	t->ntyp++;
+	symsort(t);
 	return true;
+}
+
+bool symprog(symtab *t, const char *s, uint32_t len)
+{
+	char key[SYMLEN + 1];
+	upname(key, s, len < SYMLEN ? len : SYMLEN);
+	for (uint32_t g = 0; g < t->ng; g++)
+		if (t->g[g].name[0] && !strcmp(t->g[g].name, key)) {
+			t->cur = g;
+			symsort(t);
+			return true;
+		}
+	return false;
 }
 
 const char *symloc(const symtab *t, word a)

@@ -42,6 +42,9 @@ struct symtab {
 	uint32_t lo;   // the lowest symbol value NAME+k is typed from (60)
 	uint32_t ofs;  // k stays below this (100)
 	char why[160]; // why a table was refused
+	uint32_t cur;  // the current program: the group searched first (0 at start)
+	uint32_t ntyp; // the last ntyp entries were defined at the keyboard, the newest first
+	bool ddt;      // DDT's typeout: no other program's locals; else any name that reads back
 };
 
 // Empty t, with the usual limits 60 and 100.
@@ -54,11 +57,23 @@ bool symadd(symtab *t, const char *name, int code, word value);
 // The groups and symbols of s after t's, in s's order (several files in one table, each file's
 // groups after the last's); false when t has no room for them. Sort t again after.
 bool symappend(symtab *t, const symtab *s);
-// Sort the lookups once the table is read.
+// Sort the lookups once the table is read, and again when the current program changes.
 void symsort(symtab *t);
+// Define name (up to SYMLEN characters, upper case) as v at the keyboard: a name of the current
+// program, or one defined so before, takes the new value; any other is searched before every
+// other name. false when t is full.
+bool symdef(symtab *t, const char *name, word v);
+// Make the program (group) named s[0..len-1] current; false when t has none of that name.
+bool symprog(symtab *t, const char *s, uint32_t len);
+// The value of the name s[0..len-1] in *v, and the group it was found in (grp may be null): 0
+// when no symbol has it, 1 when found, 2 when found only among another program's locals, 3 among
+// the locals of more than one other program (the first's is taken). DDT reads it, and says so.
+int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp);
 
 // An address v (0 to 777777) as "NAME" or "NAME+k" into out (16 bytes at least); false
-// when it types as a number (0 does, and so does v with no symbol near enough below it).
+// when it types as a number (0 does, and so does v with no symbol near enough below it). Only
+// names typeout may use count: with ddt the current program's, the globals and those defined at
+// the keyboard; else a name that, typed back, means that very value.
 bool symaddr(const symtab *t, uint32_t v, char *out);
 // The name of the symbol whose value is exactly v (an AC or index field), or null.
 const char *symval(const symtab *t, word v);

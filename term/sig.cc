@@ -59,7 +59,7 @@ static void bus(int sig, siginfo_t *si, void *)
 		dieof(sig);
 		return;
 	}
-	if (midline)
+	if (hook.midline && *hook.midline)
 		(void)!write(1, "\r\n\r", 3); // the message on a line of its own, not after "1000/"
 	hook.undo();
 	hook.fault();

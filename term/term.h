@@ -4,11 +4,10 @@
 #include <signal.h>
 #include <termios.h>
 
-extern struct termios tiosaved;       // settings before raw mode
-extern struct termios tioraw;         // the raw settings raw applied
-extern volatile sig_atomic_t saved;   // raw found a terminal and saved its settings
-extern volatile sig_atomic_t rawon;   // raw mode is on: between raw and reset
-extern volatile sig_atomic_t midline; // what was typed last is not a line break
+extern struct termios tiosaved;     // settings before raw mode
+extern struct termios tioraw;       // the raw settings raw applied
+extern volatile sig_atomic_t saved; // raw found a terminal and saved its settings
+extern volatile sig_atomic_t rawon; // raw mode is on: between raw and reset
 int raw(int fd);
 int restore(); // the settings as found, if raw found any; raw mode stays on to come back to
 int reset();   // raw mode off for good, the settings as found: the end of a run
@@ -24,13 +23,16 @@ struct sighook {
 	bool all;        // even a signal ignored at start or a runtime's (a sanitizer's) is taken
 	// Whether a bus error at address a is the machine's (it was at work, or a is its own).
 	bool (*ours)(const void *a);
+	// Set while the program's last character left a line open: a bus error's message then
+	// starts on a line of its own. Null: never.
+	const volatile sig_atomic_t *midline;
 };
 
 // Signals: installed once. Each that would end the process puts the terminal back first and
 // then ends it as the signal would; a stop puts it back and, continued in the foreground, raw
 // again; a bus error that ours says is the machine's gets its fault. Signals ignored when the
 // program started, or a runtime's own, stay so unless all.
-void sigs(sighook h = {nullptr, nullptr, nullptr, true, false, nullptr});
+void sigs(sighook h = {nullptr, nullptr, nullptr, true, false, nullptr, nullptr});
 // Those of the signals sigs catches that come from outside, not from a fault of the process
 // itself: a program may hold them back where it cannot be cut short.
 void outside(sigset_t *s);

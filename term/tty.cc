@@ -4,11 +4,10 @@
 
 #include "term/term.h"
 
-struct termios tiosaved;       // the settings as found, restored at exit
-struct termios tioraw;         // the settings of the run, put back after a stop
-volatile sig_atomic_t saved;   // tiosaved holds the terminal's settings
-volatile sig_atomic_t rawon;   // the terminal is in raw mode, until reset
-volatile sig_atomic_t midline; // the console's last character left the line open
+struct termios tiosaved;     // the settings as found, restored at exit
+struct termios tioraw;       // the settings of the run, put back after a stop
+volatile sig_atomic_t saved; // tiosaved holds the terminal's settings
+volatile sig_atomic_t rawon; // the terminal is in raw mode, until reset
 
 int raw(int fd)
 {

@@ -484,6 +484,22 @@ TEST_F(board, Symbols)
 	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 }
 
+// The board's con6 --ddt with the same table: DDT's typeout and a word search between limits,
+// the machine held once for the range.
+TEST_F(board, Ddt)
+{
+	makefile();
+	put(MEMIF + 8, 0316541);
+	ASSERT_TRUE(cpfile(CON6_DATA + std::string("/magdmp.bin"), root + "/magdmp.bin", 0644));
+	ptyresult r = con6("LOOKL/\nGO=LOOKL<LOOKL+1>316541000000\033W\032", {},
+	                   {"--ddt", "-y", "/magdmp.bin"});
+	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\nLOOKL+1/   CAMN W,0(A)   "
+	                            "GO=777200   LOOKL<LOOKL+1>316541000000$W\r\n"
+	                            "LOOKL/   CAMN W,0(A)\r\nLOOKL+1/   CAMN W,0(A)\r\n\r\n\r\n"));
+	EXPECT_EQ(r.err, "");
+	EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << " " << r.why;
+}
+
 // The system calls on "/dev/mem", from qemu-arm's log: after the device tree, read and closed,
 // the only file opened, read-write, synchronous, with 64-bit offsets; one mapping, the 4 KiB
 // page of the registers and nothing of the SoC's other devices; unmapped at exit. Arguments

@@ -106,6 +106,7 @@ struct session {
 	bool hup = false;       // no key ends it: the terminal hangs up after the output
 	bool mag = false;       // magdmp.bin's core instead of the common image, and -y magdmp.bin
 	std::string ytext = ""; // a symbol table of NAME VALUE lines, given with -y
+	bool ddt = false;       // --ddt: DDT's command language
 };
 
 static void PrintTo(const session &s, std::ostream *o) { *o << s.name; }
@@ -482,6 +483,38 @@ static std::vector<session> sessions()
 	         .keys = "a$b=%x.+1=A$B/",
 	         .out = "a$b=1234   %x.+1=1001   A$B/   0   ",
 	         .ytext = "A$B 1234\n%X. 1000\n"},
+	        // DDT where it goes beyond the reference: all of core and the registers (the
+	        // reference answers "?" past 37777), lower case as upper, the processor's commands
+	        // answered as commands it does not have, a terminal's key sequences after the "$"
+	        // of their ESC, and $8R for the octal its ESC O cannot reach.
+	        {.name = "ddt_all_of_core",
+	         .keys = "40000/777777/\n1000001/\r777777<1000000>777777777777\033W",
+	         .out = "40000/   0   777777/   -1   \r\n1000000/   0   1000001/   234567(1)   "
+	                "\r\n777777<1000000>777777777777$W\r\n777777/   -1\r\n\r\n",
+	         .ddt = true},
+	        {.name = "ddt_lower_case_reads_as_upper",
+	         .keys = "1700/movei 1,@1000(2)\n1700[\r\033\033c1700/\r",
+	         .out = "1700/   0   movei 1,@1000(2)\r\n1701/   0   "
+	                "1700[   201062001000   \r\n$$c   1700/   201062001000   \r\n",
+	         .after = {{01700, 0201062001000}},
+	         .ddt = true},
+	        {.name = "ddt_processor_commands_refused",
+	         .keys = "1000\033G1000\033X\033B\033P\033U1000/",
+	         .out = "1000$G?   1000$X?   $B?   $P?   $U?   1000/   MOVE 1,2000   ",
+	         .ddt = true},
+	        {.name = "ddt_key_sequences_after_the_altmode",
+	         .keys = "100/\033[A\033OB\033[15~5\r\033\033D100/\033\0338R100/",
+	         .out = "100/   MOVE 1,300   $?   $?   $?   5\r\n$$D   100/   5.   $$8R   100/   "
+	                "5   ",
+	         .after = {{0100, 5}},
+	         .ddt = true},
+	        // With -y the first program is current at start: no NAME$: needed.
+	        {.name = "ddt_first_program_current",
+	         .keys = "777301/\nGO/LOOKL+1/",
+	         .out = "777301/   CAMN W,0(A)   \r\nLOOKL+1/   CAME H,A(A)   GO/   CONO 635550   "
+	                "LOOKL+1/   CAME H,A(A)   ",
+	         .mag = true,
+	         .ddt = true},
 	};
 }
 
@@ -499,6 +532,8 @@ TEST_P(sessions_test, terminal_and_image)
 	std::vector<std::string> args;
 	if (s.mag)
 		args = {"-y", MAGDMP};
+	if (s.ddt)
+		args.insert(args.begin(), "--ddt");
 	if (!s.ytext.empty()) {
 		std::ofstream(at("syms.txt")) << s.ytext;
 		args.insert(args.end(), {"--symbols", at("syms.txt")});
@@ -657,15 +692,15 @@ TEST_F(e2e_console, options_give_usage)
 		EXPECT_FALSE(r.hung);
 		bool help = a[1] == 'h' || !strcmp(a, "--help"); // asked for, as in every con6 tool
 		EXPECT_EQ(status(r.status), help ? "exited with 0" : "exited with 1");
-		EXPECT_EQ(r.out, help ? "usage: con6-sim [-y FILE]... [IMAGE]\r\n" : "");
-		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [-y FILE]... [IMAGE]\n");
+		EXPECT_EQ(r.out, help ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\r\n" : "");
+		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
 	// After "--" nothing is an option, and still no image starts with "-".
 	ptyresult r = ptyrun(opts({"--", "-x"}), {});
 	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(r.err, "usage: con6-sim [-y FILE]... [IMAGE]\n");
+	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
 	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
 	// A file called -x is still an image, named so that it is not an option.
 	ptyopts o = opts({"./-x"});
@@ -805,5 +840,5 @@ TEST_F(e2e_console, bad_symbol_files_refused)
 	// -y with no file is a usage mistake.
 	ptyresult r = ptyrun(opts({"-y"}), {});
 	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(r.err, "usage: con6-sim [-y FILE]... [IMAGE]\n");
+	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
 }

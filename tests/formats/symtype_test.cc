@@ -140,8 +140,10 @@ TEST(symtype, FilesAppended)
 		EXPECT_STREQ(a, magfirst ? "HIGH" : "ZAP");
 		ASSERT_TRUE(symaddr(&st, 01234, a));
 		EXPECT_STREQ(a, "NEW");
-		ASSERT_TRUE(symaddr(&st, 0777302, a)); // no other symbol there: a local serves
-		EXPECT_STREQ(a, "LOOKL+1");
+		// No other symbol there: a local serves, unless its name reads back as another
+		// symbol's (the text's LOOKL, 5): then the next name below that reads back.
+		ASSERT_TRUE(symaddr(&st, 0777302, a));
+		EXPECT_STREQ(a, magfirst ? "LOOKL+1" : "VEROK+4");
 		word v;
 		ASSERT_TRUE(symname(&st, "LOOKL", 5, &v));
 		EXPECT_EQ(v, magfirst ? 0777301u : 5u);
@@ -180,7 +182,7 @@ TEST(symtype, NoTableSameText)
 					for (word y : ys) {
 						word w =
 						        op << 27 | ac << 23 | i << 22 | x << 18 | y;
-						fnv(&h[0], disasm(w));
+						fnv(&h[0], disasm(w, nullptr));
 						fnv(&h[1], disasm(w, nullptr));
 						fnv(&h[2], disasm(w, &st));
 					}

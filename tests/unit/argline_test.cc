@@ -16,7 +16,7 @@ constexpr uint32_t DOT = 01234567; // a current location with all 19 address bit
 static std::string key(char c)
 {
 	return typed([c] {
-		ch = (unsigned char)c;
+		con.ch = (unsigned char)c;
 		ins();
 	});
 }
@@ -61,12 +61,12 @@ TEST_F(argline, ParseTable)
 	};
 	for (auto &k : cases) {
 		SetUp();
-		dot = DOT;
+		con.dot = DOT;
 		put(k.line);
 		word v = 0;
 		EXPECT_EQ(typed([&] { v = parse(); }), k.out) << '"' << k.line << '"';
 		EXPECT_EQ(v, k.v) << '"' << k.line << '"';
-		EXPECT_EQ(nbuf, k.left) << '"' << k.line << '"';
+		EXPECT_EQ(con.nbuf, k.left) << '"' << k.line << '"';
 	}
 }
 
@@ -86,15 +86,15 @@ TEST_F(argline, BlanksStayBeforeLaterKeys)
 	put("  ");
 	EXPECT_EQ(parse(), PNONE);
 	put("5");
-	EXPECT_STREQ(buf, "  5");
+	EXPECT_STREQ(con.buf, "  5");
 	EXPECT_EQ(parse(), 5u);
 }
 
 TEST_F(argline, InsStoresAndEchoes)
 {
 	EXPECT_EQ(key('x'), "x");
-	EXPECT_EQ(nbuf, 1);
-	EXPECT_STREQ(buf, "x");
+	EXPECT_EQ(con.nbuf, 1);
+	EXPECT_STREQ(con.buf, "x");
 }
 
 // The 200th key and those after it are echoed, not stored: the argument is refused whole, and
@@ -103,28 +103,28 @@ TEST_F(argline, LongArgumentRefused)
 {
 	std::string keys(199, '1');
 	put(keys.c_str());
-	EXPECT_EQ(nbuf, 199);
-	EXPECT_EQ(buf[199], 0);
+	EXPECT_EQ(con.nbuf, 199);
+	EXPECT_EQ(con.buf[199], 0);
 	EXPECT_EQ(key('2'), "2");
 	EXPECT_EQ(key('3'), "3");
-	EXPECT_EQ(nbuf, 199);
-	EXPECT_EQ(buf[199], 0);
+	EXPECT_EQ(con.nbuf, 199);
+	EXPECT_EQ(con.buf[199], 0);
 	word v = 0;
 	EXPECT_EQ(typed([&] { v = parse(); }), "?U? ");
 	EXPECT_EQ(v, PBAD);
-	EXPECT_EQ(nbuf, 0);
+	EXPECT_EQ(con.nbuf, 0);
 	put("5");
 	EXPECT_EQ(parse(), 5u);
 }
 
 TEST_F(argline, EraseShortensTheLine)
 {
-	erasec = 0177;
+	con.erasec = 0177;
 	put("12");
 	typed([] { cmd(0177); });
 	EXPECT_EQ(parse(), 1u);
 	typed([] { cmd(0177); });
-	EXPECT_EQ(nbuf, 0);
+	EXPECT_EQ(con.nbuf, 0);
 	EXPECT_EQ(parse(), PNONE);
-	erasec = 0;
+	con.erasec = 0;
 }

@@ -67,26 +67,27 @@ std::vector<std::string> writes(const std::function<void()> &f)
 
 void fresh::SetUp()
 {
-	memset(buf, 0, sizeof buf);
-	nbuf = 0;
-	nover = 0;
-	seq = 0;
-	bufstart = buf;
-	dot = 0;
-	addr = 0;
-	opened = 0;
-	q = 0;
-	base = 8;
-	curmode = 2;
-	erasec = 0; // no terminal: raw left the saved settings zero
-	killc = 0;
+	memset(con.buf, 0, sizeof con.buf);
+	con.nbuf = 0;
+	con.nover = 0;
+	con.seq = 0;
+	con.bufstart = con.buf;
+	con.dot = 0;
+	con.addr = 0;
+	con.opened = 0;
+	con.q = 0;
+	con.spoilt = 0;
+	con.ddt = false;
+	ddtinit();
+	con.erasec = 0; // no terminal: raw left the saved settings zero
+	con.killc = 0;
 }
 
 void put(const char *s)
 {
 	typed([s] {
 		for (const char *p = s; *p; p++) {
-			ch = (unsigned char)*p;
+			con.ch = (unsigned char)*p;
 			ins();
 		}
 	});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pdp6/pdp6.h"
+#include "pdp6/symtab.h"
 
 struct insn {
 	word w;
@@ -15,7 +16,7 @@ struct insn {
 static void check(const insn *k, size_t n)
 {
 	for (size_t i = 0; i < n; i++)
-		EXPECT_STREQ(disasm(k[i].w), k[i].out) << std::oct << k[i].w;
+		EXPECT_STREQ(disasm(k[i].w, nullptr), k[i].out) << std::oct << k[i].w;
 }
 
 TEST(disasm, WorkedResults)
@@ -165,7 +166,7 @@ TEST(disasm, EveryOperationHasItsOwnName)
 {
 	std::set<std::string> names;
 	for (word op = 1; op < 0700; op++) {
-		std::string s = disasm(op << 27); // the operation is bits 35-27
+		std::string s = disasm(op << 27, nullptr); // the operation is bits 35-27
 		ASSERT_GE(s.size(), 6u) << std::oct << op;
 		ASSERT_EQ(s.substr(s.size() - 4), " 0,0") << std::oct << op;
 		std::string name = s.substr(0, s.size() - 4);

@@ -107,7 +107,7 @@ TEST(expr, Refused)
 
 using exprline = fresh; // the console as at start-up
 
-// A number reads as the argument line's own parsenum reads it, in either radix.
+// A number reads as the argument line's own parsenum reads it.
 TEST_F(exprline, NumbersAsParsenum)
 {
 	const char *nums[] = {"0",
@@ -120,15 +120,10 @@ TEST_F(exprline, NumbersAsParsenum)
 	                      "687194767359",
 	                      "687194767360",
 	                      "99999999999999"};
-	for (int radix : {8, 10}) {
-		base = radix;
-		for (const char *s : nums) {
-			nbuf = 0;
-			put(s);
-			trimbuf();
-			EXPECT_EQ(expr(s, strlen(s), nullptr, DOT, radix), parsenum())
-			        << s << " radix " << radix;
-		}
+	for (const char *s : nums) {
+		con.nbuf = 0;
+		put(s);
+		trimbuf();
+		EXPECT_EQ(expr(s, strlen(s), nullptr, DOT, RADIX), parsenum()) << s;
 	}
-	base = 8;
 }

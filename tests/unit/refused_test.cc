@@ -37,19 +37,19 @@ TEST_F(refused, CommandEndsAtTheRefusal)
 		for (auto &k : cases) {
 			SCOPED_TRACE(std::string("argument ") + arg + ", key " + char(k.key));
 			fresh::SetUp();
-			opened = 1;
-			dot = 0100;
-			addr = 5;
-			q = 0200040000300;
+			con.opened = 1;
+			con.dot = 0100;
+			con.addr = 5;
+			con.q = 0200040000300;
 			put(arg);
 			clear6();
 			EXPECT_EQ(typed([&] { cmd(k.key); }), k.out);
 			EXPECT_EQ(log6, std::vector<acc>{}) << "a register was touched";
-			EXPECT_EQ(opened, k.open);
-			EXPECT_EQ(dot, 0100u);
-			EXPECT_EQ(addr, 5u);
-			EXPECT_EQ(q, 0200040000300u);
-			EXPECT_EQ(nbuf, 0);
+			EXPECT_EQ(con.opened, k.open);
+			EXPECT_EQ(con.dot, 0100u);
+			EXPECT_EQ(con.addr, 5u);
+			EXPECT_EQ(con.q, 0200040000300u);
+			EXPECT_EQ(con.nbuf, 0);
 		}
 	}
 }
@@ -57,8 +57,8 @@ TEST_F(refused, CommandEndsAtTheRefusal)
 // The same keys with a good argument do go on, so the cases above tell something.
 TEST_F(refused, GoodArgumentGoesOn)
 {
-	opened = 1;
-	dot = addr = 0100;
+	con.opened = 1;
+	con.dot = con.addr = 0100;
 	put("7");
 	EXPECT_EQ(typed([] { cmd('\n'); }), "\r\n\r101/   0   ");
 	EXPECT_EQ(log6, (std::vector<acc>{LOCK,
@@ -71,5 +71,5 @@ TEST_F(refused, GoodArgumentGoesOn)
 	                                  {0x10008, 'L', 0},
 	                                  {0x10004, 'L', 0},
 	                                  UNLOCK}));
-	EXPECT_EQ(dot, 0101u);
+	EXPECT_EQ(con.dot, 0101u);
 }

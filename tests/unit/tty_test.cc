@@ -35,7 +35,7 @@ TEST_F(termout, TypestrGoesThroughTyo)
 	EXPECT_EQ(writes([] { typestr(""); }), strs{});
 }
 
-TEST_F(termout, TypenumOctalOneWritePerDigit)
+TEST_F(termout, NumberOctalOneWritePerDigit)
 {
 	struct {
 		word v;
@@ -49,7 +49,7 @@ TEST_F(termout, TypenumOctalOneWritePerDigit)
 	        {~word{0}, "1777777777777777777777"}, // 64 bits: 22 digits, the first a 1
 	};
 	for (auto &k : cases) {
-		strs w = writes([&] { typenum(k.v); });
+		strs w = writes([&] { typeout(MODE_NUM, k.v); });
 		std::string all;
 		for (auto &s : w) {
 			EXPECT_EQ(s.size(), 1u) << k.out;
@@ -57,12 +57,4 @@ TEST_F(termout, TypenumOctalOneWritePerDigit)
 		}
 		EXPECT_EQ(all, k.out);
 	}
-}
-
-TEST_F(termout, TypenumFollowsBase)
-{
-	base = 10;
-	EXPECT_EQ(typed([] { typenum(68719476735); }), "68719476735"); // 2^36-1
-	base = 2;
-	EXPECT_EQ(typed([] { typenum(5); }), "101");
 }

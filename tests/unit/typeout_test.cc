@@ -83,27 +83,27 @@ TEST_F(wordout, ArgumentReplacesTheWord)
 {
 	const char *five[] = {
 	        "", "=5   ", "_5   ", "\"$1\"^@^@^@^@^B$   ", "'$1'     %$   ", "&$0&     4$   "};
-	q = 0777777777777;
+	con.q = 0777777777777;
 	for (int mode = 1; mode <= 5; mode++) {
 		put("5");
 		EXPECT_EQ(key(mode), five[mode]) << mode;
-		EXPECT_EQ(nbuf, 0) << mode;
+		EXPECT_EQ(con.nbuf, 0) << mode;
 	}
-	dot = 01000;
+	con.dot = 01000;
 	put(".");
 	EXPECT_EQ(key(1), "=1000   ");
-	q = 7;
+	con.q = 7;
 	put("  ");
 	EXPECT_EQ(key(1), "=7   ") << "blanks are no argument";
 }
 
 TEST_F(wordout, BadArgumentTypesNothingElse)
 {
-	q = 0777777777777;
+	con.q = 0777777777777;
 	for (int mode = 1; mode <= 5; mode++) {
 		put("A");
 		EXPECT_EQ(key(mode), std::string(1, "=_\"'&"[mode - 1]) + "?U?    ") << mode;
-		EXPECT_EQ(nbuf, 0) << mode;
+		EXPECT_EQ(con.nbuf, 0) << mode;
 	}
 }
 
