@@ -11,8 +11,10 @@
 
 #include "formats/fmt.h"
 #include "formats/room.h"
+#include "pdp6/ddt.h"
 #include "pdp6/pdp6.h"
 
+constexpr int LINEMAX = 200;                      // characters of an instruction read
 constexpr uint64_t DEPMAX = 8 * uint64_t(CORE_N); // words one file deposits in all (ranges counted)
 
 // SimH's other commands, which a script of deposits does not have: one of them first still
@@ -194,13 +196,11 @@ int dsimh(program *p, const unsigned char *b, size_t n)
 			continue;
 		}
 		field(s, e, f, fe);
-		// SimH's instruction form (d -m 1000 MOVEI 1,3, or an operation's name in place of
-		// the word) needs DDT's instruction reader, which the formats do not have yet.
-		if (fe - f == 2 && *f == '-' && (f[1] == 'm' || f[1] == 'M'))
-			return lfail(
-			        p, "the instruction form (-m) is not read: give the word in octal");
+		bool sym = fe - f == 2 && *f == '-' && (f[1] == 'm' || f[1] == 'M');
+		if (sym)
+			field(s, e, f, fe);
 		if (f < fe && *f == '-')
-			return lfail(p, "the switch %.*s is not read: deposits are octal",
+			return lfail(p, "the switch %.*s is not read: deposits are octal or -m",
 			             int(fe - f), f);
 		uint32_t a[PARTS], k[PARTS];
 		int np = addrs(p, f, fe, a, k, PARTS);
@@ -213,14 +213,30 @@ int dsimh(program *p, const unsigned char *b, size_t n)
 		int d = octal(q, e, &w);
 		if (std::find(s, e, ';') != e)
 			return lfail(p, "a comment after the word, which SimH refuses");
-		if (s < e && isalpha(*s))
-			return lfail(p, "an instruction (%.*s) is not read: give the word in octal",
-			             int(e - s), s);
-		if (d < 0)
+		// An instruction, with -m or (as SimH reads one anyway) a word that begins with
+		// its operation's name: read as DDT reads it.
+		if (sym || (s < e && isalpha(*s))) {
+			char in[LINEMAX];
+			size_t len = size_t(e - s);
+			if (len >= sizeof in)
+				return lfail(p, "the instruction is longer than %zu characters",
+				             sizeof in - 1);
+			memcpy(in, s, len);
+			in[len] = 0;
+			// Printing characters only: DDT's reader takes ESC as an altmode.
+			for (size_t c = 0; c < len; c++)
+				if (!isprint((unsigned char)in[c]))
+					return lfail(p, "not d -m ADDR INSTRUCTION: a control "
+					                "character in it");
+			if (!ddtword(in, nullptr, &w) || w > WORD_M)
+				return lfail(p, "not d -m ADDR INSTRUCTION: %s is no instruction",
+				             in);
+		} else if (d < 0) {
 			return lfail(p, "the word %.*s is wider than 36 bits", int(e - s), s);
-		if (d == 0 || q != e)
+		} else if (d == 0 || q != e) {
 			return lfail(p, "not d ADDR WORD: %.*s is not an octal word", int(e - s),
 			             s);
+		}
 		for (int i = 0; i < np; i++) {
 			if ((total += k[i]) > DEPMAX)
 				return lfail(p, "more than %llo words deposited in all",

@@ -43,6 +43,27 @@ TEST(simh, Deposits)
 	         01000},
 	        {"run, abbreviated", "d 20 1\nRU 20\n", {{020, 1}}, 020},
 	        {"only a start", "g 777777\n", {}, 0777777},
+	        {"instructions, with -m or without",
+	         "d -m 1000 MOVEI 1,3\nd -m 1001 MOVE 2,@1007(1)\nd 1002 ADD 1,2\n"
+	         "d -m 1003 JRST 1000\nd -m 1004 CONO 4,12340\nd -m 1005 HRLI 1,-1\n"
+	         "d -m 1007 JRST 4,\nd -m 1010 POPJ 17,\nD -M 1011 movei 3,@777777(17)\n"
+	         "d -m 1014 DATAI 104,16\nd -m 1015 BLKI 104,1000\nd -m 1016 MOVEI\n"
+	         "d -m 1017 1234\nd -m 1020 CONO PI,12340\n",
+	         {{01000, 0201040000003},
+	          {01001, 0200121001007},
+	          {01002, 0270040000002},
+	          {01003, 0254000001000},
+	          {01004, 0700600012340},
+	          {01005, 0505040777777},
+	          {01007, 0254200000000},
+	          {01010, 0263740000000},
+	          {01011, 0201177777777},
+	          {01014, 0710440000016},
+	          {01015, 0710400001000},
+	          {01016, 0201000000000},
+	          {01017, 01234},
+	          {01020, 0700600012340}},
+	         NOSTART},
 
 	};
 	for (auto &c : k) {
@@ -88,11 +109,10 @@ TEST(simh, Refusals)
 	        {"d 1000/0 1\n", 1, "a count of 0 in 1000/0"},
 	        {"d 10x0 1\n", 1, "the address 10x0 is not octal"},
 	        {"d pc 1000\n", 1, "the address pc is not octal"},
-	        {"d -d 1000 10\n", 1, "the switch -d is not read: deposits are octal"},
-	        {"d -m 1000 MOVEI 1,3\n", 1,
-	         "the instruction form (-m) is not read: give the word in octal"},
-	        {"d 1030 ADD 1,2\n", 1,
-	         "an instruction (ADD 1,2) is not read: give the word in octal"},
+	        {"d -d 1000 10\n", 1, "the switch -d is not read: deposits are octal or -m"},
+	        {"d -m 1000 FOO 1,2\n", 1, "not d -m ADDR INSTRUCTION: FOO 1,2 is no instruction"},
+	        {"d 0 ANDB (-(,(-\033DB\n", 1,
+	         "not d -m ADDR INSTRUCTION: a control character in it"},
 	        {"d 1000\n", 1, "not d ADDR WORD:  is not an octal word"},
 	        {"go 1000\nd 1000 1\n", 2, "d after the go: SimH runs it once the program stops"},
 	        {"go\n", 1,
