@@ -262,32 +262,16 @@ static double median(std::vector<double> v)
 }
 
 // Run argv to its end, standard output to /dev/null: the wall time in seconds, or die if it
-// fails.
-static double timed(const std::vector<std::string> &argv)
+// fails; with in, standard input from that file.
+static double timed(const std::vector<std::string> &argv, const std::string &in = "")
 {
 	double t0 = now();
 	pid_t pid = fork();
 	if (pid == 0) {
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
-		execute(argv);
-	}
-	int st;
-	waitpid(pid, &st, 0);
-	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
-		die(argv[0] + " failed");
-	return (now() - t0) / 1e3;
-}
-
-// The same with standard input from the file in.
-static double timedin(const std::vector<std::string> &argv, const std::string &in)
-{
-	double t0 = now();
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY), i = open(in.c_str(), O_RDONLY);
-		dup2(null, 1);
-		dup2(i, 0);
+		if (!in.empty())
+			dup2(open(in.c_str(), O_RDONLY), 0);
 		execute(argv);
 	}
 	int st;
@@ -330,11 +314,13 @@ static void searches(const std::string &sim, const std::string &full, int runs)
 		unlink(copy.c_str());
 		tc.push_back(timed({cp, full, copy}));
 		for (int i = 0; i < 2; i++)
-			ts[i].push_back(timedin({sim, "--ddt", full}, dir + "/keys" + std::to_string(i)));
+			ts[i].push_back(
+			        timed({sim, "--ddt", full}, dir + "/keys" + std::to_string(i)));
 	}
 	auto count = [&](int i) {
-		std::vector<std::string> a = {strace, "-qq", "-o", dir + "/s.trace", sim, "--ddt", full};
-		timedin(a, dir + "/keys" + std::to_string(i));
+		std::vector<std::string> a = {strace, "-qq",   "-o", dir + "/s.trace",
+		                              sim,    "--ddt", full};
+		timed(a, dir + "/keys" + std::to_string(i));
 		return long(trace(dir + "/s.trace").size());
 	};
 	long full_calls = count(2), small_calls = count(3);

@@ -68,19 +68,6 @@ static std::string ls(const std::string &d)
 	return s;
 }
 
-// The bytes of file f, or "" if it cannot be read.
-static std::string slurp(const std::string &f)
-{
-	std::string s;
-	if (FILE *p = fopen(f.c_str(), "rb")) {
-		char b[4096];
-		for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;)
-			s.append(b, n);
-		fclose(p);
-	}
-	return s;
-}
-
 // Copies file from to to, with mode; false if it cannot.
 static bool cpfile(const std::string &from, const std::string &to, mode_t mode)
 {
@@ -748,19 +735,19 @@ TEST_F(board, DumpStaysInItsRoot)
 {
 	makefile();
 	put(MEMIF + 4, 01000);
-	for (const char *file : {"/dev/x", "/tmp/x"}) {
-		SCOPED_TRACE(file);
-		std::string dir = std::string(file, strrchr(file, '/') - file);
-		ASSERT_NE(access(file, F_OK), 0) << "the host has " << file << ": cannot tell";
+	for (const char *path : {"/dev/x", "/tmp/x"}) {
+		SCOPED_TRACE(path);
+		std::string dir = std::string(path, strrchr(path, '/') - path);
+		ASSERT_NE(access(path, F_OK), 0) << "the host has " << path << ": cannot tell";
 		std::string host = ls(dir);
-		ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", file});
+		ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", path});
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.out,
-		          std::string(file) + ": octal text, 1 word in 1 block, 1000-1000\n");
+		          std::string(path) + ": octal text, 1 word in 1 block, 1000-1000\n");
 		EXPECT_EQ(status(r.status), "exited with 0") << r.why;
-		EXPECT_EQ(slurp(root + file), "1000/ 000000001000\n");
+		EXPECT_EQ(file(root + path), "1000/ 000000001000\n");
 		EXPECT_EQ(ls(root + dir), dir == "/dev" ? "mem x " : "x ");
-		EXPECT_NE(access(file, F_OK), 0) << "the dump reached the host's " << file;
+		EXPECT_NE(access(path, F_OK), 0) << "the dump reached the host's " << path;
 		// Other programs may come and go in the host's directories meanwhile: only a dump's
 		// files count.
 		std::string now = ls(dir);

@@ -65,20 +65,8 @@ static res run(const std::vector<std::string> &argv, bool term = false, uid_t ui
 	return x;
 }
 
-class loader : public tmpdir
+class loader : public indir
 {
-      protected:
-	void SetUp() override
-	{
-		tmpdir::SetUp();
-		ASSERT_FALSE(HasFatalFailure());
-		ASSERT_EQ(chdir(dir.c_str()), 0); // messages name the files as given
-	}
-	void TearDown() override
-	{
-		(void)!chdir("/");
-		tmpdir::TearDown();
-	}
 };
 
 // The image every table row starts from: a few words, the last of core all ones.
