@@ -73,6 +73,10 @@ static bool syllable(rd *r, word *v)
 		*v = r->c->q;
 		return true;
 	}
+	if (s[0] == ESC) { // any other altmode command ends no syllable: nothing to read here
+		r->r.st = DV_BAD;
+		return false;
+	}
 	const char *q = s;
 	bool name = false;
 	int dots = 0;
