@@ -20,11 +20,9 @@ void ddtinit()
 	con.bang = 0;
 }
 
-static char up(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
-
 static bool namechr(int c)
 {
-	c = up(c);
+	c = upchar(c);
 	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
 }
 
@@ -300,7 +298,7 @@ static void altcmd(int c)
 	int n = con.alt, num = con.altn;
 	con.alt = 0;
 	con.altn = -1;
-	char u = up(c);
+	char u = upchar(c);
 	if (c >= 040 && c <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(c);
 	ddtval v;
