@@ -131,8 +131,7 @@ static char *addr(char *p, word a, const ddtfmt *f, const symtab *t)
 	if (!k || f->radix == 8)
 		return p + strlen(p);
 	word x = 0; // symaddr's offset is octal
-	for (const char *d = k + 1; *d; d++)
-		x = x * 8 + word(*d - '0');
+	octnum(k + 1, k + strlen(k), &x);
 	return ddtnum(k + 1, x, f->radix);
 }
 
