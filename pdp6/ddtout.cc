@@ -322,6 +322,47 @@ static char *floating(char *p, word w)
 	return p;
 }
 
+constexpr word TXT_M_TOP = 0776000000000; // the top eight bits: clear, the text starts a bit low
+constexpr int TXT_N = 7;                  // bits a character
+constexpr word R50_W5 = 0606500000;       // 40^5, the weight of a name's first character
+
+char *ddttext(char *p, word w)
+{
+	if (!(w & TXT_M_TOP))
+		w = w << 1 & WORD_M;
+	while (w) {
+		word c = w >> (36 - TXT_N);
+		w = w << TXT_N & WORD_M;
+		if (c)
+			*p++ = char(c);
+	}
+	*p = 0;
+	return p;
+}
+
+char *ddtr50(char *p, word w, int radix)
+{
+	p = number(p, (w >> R50_V_CODE & R50_M_CODE) << 2, radix);
+	*p++ = ' ';
+	// DDT's characters: 0 blank (it types "/"), 1-12 digits, 13-44 letters, 45 "." 46 "$"
+	// 47 "%" and, past them, what its arithmetic makes.
+	for (word v = w & R50_M_NAME;;) {
+		word c = v / R50_W5 + 057;
+		v = v % R50_W5 * 050;
+		if (c > 071)
+			c += 7;
+		if (c > 0132)
+			c -= 070;
+		if (c == 043)
+			c = 056;
+		*p++ = char(c);
+		if (!v)
+			break;
+	}
+	*p = 0;
+	return p;
+}
+
 char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t)
 {
 	switch (f->mode) {
