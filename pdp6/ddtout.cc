@@ -206,6 +206,8 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 	const char *n = named(w & OP_M, 0, NOPS);
 	if (!n)
 		n = decoded(o);
+	if (!n) // a device name whose value is the operation field: PTP, TTY, DCSA...
+		n = named(w & OP_M, NOPS, sizeof table / sizeof table[0]);
 	if (!n)
 		return halves(p, w, f, t);
 	p = put(p, n);

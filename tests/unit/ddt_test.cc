@@ -50,6 +50,8 @@ TEST(ddtread, AsTheReferenceReads)
 	        {"17,1", 0740000001},
 	        {"2*3+1", 7},
 	        {"1+2*3", 7},
+	        {"1.2.3", 0201514631463}, // each point starts the fraction again: 1.3
+	        {"1.2.", 1},              // no digit after the last: the decimal number
 	        {"2-3*4", 0777777777766},
 	        {"100.", 0144},
 	        {"7.5", 0203740000000},
@@ -99,7 +101,7 @@ TEST(ddtread, AsTheReferenceReads)
 		EXPECT_EQ(rd(s).st, DV_NONE) << '"' << s << '"';
 	for (const char *s : {"FOO", "CAO", "UFA", "XX100", "UUO01", "1A", "$2R", "FOO+1"})
 		EXPECT_EQ(rd(s).st, DV_UNDEF) << s;
-	for (const char *s : {"(1", "1)", "1.2.3"})
+	for (const char *s : {"(1", "1)", ".."})
 		EXPECT_EQ(rd(s).st, DV_BAD) << s;
 }
 
@@ -186,6 +188,9 @@ TEST(ddttype, AsTheReferenceTypes)
 	};
 	for (auto &c : cases)
 		EXPECT_EQ(ty(c.w), c.out) << std::oct << c.w;
+	EXPECT_EQ(ty(0010400000000), "PTP 10,0"); // an operation field a device name holds
+	EXPECT_EQ(ty(0030205001546), "DCSA 4,1546(5)");
+	EXPECT_EQ(ty(0011400000000), "(11400)0"); // CR's value has more than the field
 	EXPECT_EQ(ty(0201000000003, TM_SYM, 10), "MOVEI 3.");
 	EXPECT_EQ(ty(0201040000003, TM_SYM, 10), "MOVEI 1.,3.");
 	EXPECT_EQ(ty(0254020001000, TM_HALF), "(254020)1000");
