@@ -20,8 +20,12 @@ PEERPKGS := simh
 PEERPKGS += strace
 
 LINTPKGS := lintian
+# The simulated machine's package names the libraries its programs link (dpkg-shlibdeps); its
+# test reads every installed manual page with man.
+SIMDEBPKGS := dpkg-dev
+HOSTPKGS += man-db
 
-.PHONY: all run check test fresh deps armdeps board deb fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test fresh deps armdeps board deb deb-sim install fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -38,7 +42,9 @@ armdeps: deps
 
 board: $(ARM)/con6
 
+# con6-watch draws with ncurses: the board's static libraries are fetched once into $(ARM)/curses.
 $(ARM)/con6: armdeps
+	@tools/armcurses $(ARM)/curses
 	@cmake -S . -B $(ARM) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(ARM) -j $(JOBS)
@@ -55,12 +61,22 @@ guest: armdeps
 deb: $(ARM)/con6
 	@cd $(ARM) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(ARM)/con6_*_armhf.deb
 
-# The package lintian-clean: no error and no warning (its overrides say why).
+# On a PC: the simulated machine's programs and their manual pages under PREFIX (DESTDIR
+# honoured), and their package for this machine's architecture, beside the board's.
+PREFIX := /usr/local
+install: $(BUILD)/con6-sim
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb-sim: $(BUILD)/con6-sim
+	@tools/deps $(SIMDEBPKGS)
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD)/con6-sim_*.deb
+
+# The packages lintian-clean: no error and no warning (the board's overrides say why).
 lintdeps: deps
 	@tools/deps $(LINTPKGS)
 
-lint: deb lintdeps
-	@out=$$(lintian --fail-on error,warning $(ARM)/con6_*_armhf.deb 2>&1); rc=$$?; \
+lint: deb deb-sim lintdeps
+	@out=$$(lintian --fail-on error,warning $(ARM)/con6_*_armhf.deb $(BUILD)/con6-sim_*.deb 2>&1); rc=$$?; \
 		printf '%s\n' "$$out" | grep -v '^running with root privileges' | grep . ; \
 		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 

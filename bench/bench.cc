@@ -1,12 +1,15 @@
 // The cost of every key: system calls and time per key of the console on a pseudo-terminal, against
 // the floor of one read per key, one write per byte shown and a lock and unlock around each examine
-// or deposit; and the cost of a full-core load and dump, against copying the image.
+// or deposit; the cost of a full-core load and dump, against copying the image; and the processor
+// time of watching a hundred words.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,32 +265,16 @@ static double median(std::vector<double> v)
 }
 
 // Run argv to its end, standard output to /dev/null: the wall time in seconds, or die if it
-// fails.
-static double timed(const std::vector<std::string> &argv)
+// fails; with in, standard input from that file.
+static double timed(const std::vector<std::string> &argv, const std::string &in = "")
 {
 	double t0 = now();
 	pid_t pid = fork();
 	if (pid == 0) {
 		int null = open("/dev/null", O_WRONLY);
 		dup2(null, 1);
-		execute(argv);
-	}
-	int st;
-	waitpid(pid, &st, 0);
-	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
-		die(argv[0] + " failed");
-	return (now() - t0) / 1e3;
-}
-
-// The same with standard input from the file in.
-static double timedin(const std::vector<std::string> &argv, const std::string &in)
-{
-	double t0 = now();
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY), i = open(in.c_str(), O_RDONLY);
-		dup2(null, 1);
-		dup2(i, 0);
+		if (!in.empty())
+			dup2(open(in.c_str(), O_RDONLY), 0);
 		execute(argv);
 	}
 	int st;
@@ -330,11 +317,13 @@ static void searches(const std::string &sim, const std::string &full, int runs)
 		unlink(copy.c_str());
 		tc.push_back(timed({cp, full, copy}));
 		for (int i = 0; i < 2; i++)
-			ts[i].push_back(timedin({sim, "--ddt", full}, dir + "/keys" + std::to_string(i)));
+			ts[i].push_back(
+			        timed({sim, "--ddt", full}, dir + "/keys" + std::to_string(i)));
 	}
 	auto count = [&](int i) {
-		std::vector<std::string> a = {strace, "-qq", "-o", dir + "/s.trace", sim, "--ddt", full};
-		timedin(a, dir + "/keys" + std::to_string(i));
+		std::vector<std::string> a = {strace, "-qq",   "-o", dir + "/s.trace",
+		                              sim,    "--ddt", full};
+		timed(a, dir + "/keys" + std::to_string(i));
 		return long(trace(dir + "/s.trace").size());
 	};
 	long full_calls = count(2), small_calls = count(3);
@@ -460,6 +449,123 @@ static void transfers(const std::string &sim, int runs)
 	searches(sim, full, runs);
 }
 
+// The processor time a running process has used, in seconds, from the scheduler's count in
+// nanoseconds (the clock ticks of /proc/PID/stat are too coarse for a program that idles).
+static double oncpu(pid_t pid)
+{
+	std::string f = file("/proc/" + std::to_string(pid) + "/schedstat");
+	if (f.empty())
+		die("no /proc/" + std::to_string(pid) + "/schedstat to read the watch's time from");
+	return strtod(f.c_str(), nullptr) / 1e9;
+}
+
+// In a child: every one of the n words from 0 stepped hz times a second, straight into the
+// mapped image, until the child is killed.
+static pid_t stepper(const std::string &img, int n, int hz)
+{
+	pid_t pid = fork();
+	if (pid != 0)
+		return pid;
+	int fd = open(img.c_str(), O_RDWR);
+	auto *m = (volatile uint64_t *)mmap(nullptr, IMG_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED,
+	                                    fd, 0);
+	if (m == MAP_FAILED)
+		_exit(1);
+	for (uint64_t v = 1;; v++) {
+		for (int a = 0; a < n; a++)
+			m[a] = v;
+		usleep(useconds_t(1000000 / hz));
+	}
+}
+
+// The processor time of con6-watch following 100 words at 10 Hz, live on a terminal tall enough
+// to draw every line, with none of them changing and with all of them changing between reads,
+// and as text readings; the goal is under 1 % of one core.
+static void watching(const std::string &sim)
+{
+	constexpr int WORDS = 100, HZ = 10, SETTLE = 2, SECS = 10;
+	std::string watch = sim.substr(0, sim.rfind('/') + 1) + "con6-watch";
+	std::string img = dir + "/watch.img", last = "143"; // 0-143: a hundred words
+	machine(img);
+	struct result {
+		const char *name;
+		double cpu, bytes;
+	};
+	std::vector<result> res;
+	for (int moving = 0; moving < 2; moving++) {
+		pid_t w = moving ? stepper(img, WORDS, HZ * 3) : -1;
+		ptyopts o;
+		o.argv = {watch, img, "-r", std::to_string(HZ), "0-" + last};
+		o.env = {"TERM=xterm", "LINES=", "COLUMNS="};
+		o.rows = WORDS + 10;
+		o.cols = 80;
+		o.pin = cpus[1];
+		ptyproc p;
+		std::string why;
+		if (!ptystart(p, o, &why))
+			die(why);
+		p.ms = 50;
+		auto idle = [&](double secs) {
+			double end = now() + secs * 1e3;
+			while (now() < end)
+				ptyreadn(p, p.obuf.size() + 1);
+		};
+		idle(SETTLE);
+		double c0 = oncpu(p.pid);
+		size_t b0 = p.obuf.size();
+		idle(SECS);
+		double c1 = oncpu(p.pid);
+		size_t b1 = p.obuf.size();
+		p.ms = 5000;
+		ptytype(p, "q");
+		ptyresult r = ptyfinish(p);
+		if (w > 0) {
+			kill(w, SIGKILL);
+			waitpid(w, nullptr, 0);
+		}
+		if (r.status != 0)
+			die("the watch did not leave on q: " + status(r.status) + " " + r.err);
+		res.push_back({moving ? "live, every word changing between reads"
+		                      : "live, no word changing",
+		               (c1 - c0) / SECS, double(b1 - b0) / SECS});
+	}
+	// Text: the readings of ten seconds, start-up and exit included, to /dev/null.
+	std::vector<std::string> a = {
+	        watch,      img, "-r", std::to_string(HZ), "--count", std::to_string(HZ * SECS),
+	        "0-" + last};
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		execute(a);
+	}
+	struct rusage ru;
+	int st;
+	wait4(pid, &st, 0, &ru);
+	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+		die("con6-watch --count failed");
+	double t = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+	           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+	res.push_back(
+	        {"text readings (--count 100), start-up included, to /dev/null", t / SECS, -1});
+
+	printf("\nWatching %d words at %d Hz (con6-watch IMAGE -r %d 0-%s; live on a "
+	       "pseudo-terminal "
+	       "of 80 by %d, so every line is drawn, measured over %d s after %d s of "
+	       "start-up):\n\n",
+	       WORDS, HZ, HZ, last.c_str(), WORDS + 10, SECS, SETTLE);
+	printf("| case | processor time per second | of one core | bytes shown per second "
+	       "|\n|---|---|---|---|\n");
+	double most = 0;
+	for (auto &x : res) {
+		printf("| %s | %.3f ms | %.3f %% | %s |\n", x.name, x.cpu * 1e3, x.cpu * 100,
+		       x.bytes >= 0 ? std::to_string(long(x.bytes)).c_str() : "");
+		most = std::max(most, x.cpu);
+	}
+	printf("\nwatching %d words at %d Hz: at most %.3f %% of one core, %s\n", WORDS, HZ,
+	       most * 100, most < 0.01 ? "under the goal of 1 %" : "NOT under the goal of 1 %");
+}
+
 int main(int argc, char *argv[])
 {
 	if (argc < 3) {
@@ -544,6 +650,7 @@ int main(int argc, char *argv[])
 	       mc / mf <= 1.05 ? "within 1.05 of the floor program"
 	                       : "MORE than 1.05 of the floor program");
 	transfers(sim, runs);
+	watching(sim);
 	rmscratch(dir);
 	return 0;
 }

@@ -20,11 +20,9 @@ void ddtinit()
 	con.bang = 0;
 }
 
-static char up(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
-
 static bool namechr(int c)
 {
-	c = up(c);
+	c = upchar(c);
 	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
 }
 
@@ -190,13 +188,14 @@ static void step(int c, uint32_t d)
 	openat(con.dot, -1);
 }
 
-// The address a word names once its index and indirection are followed; ~0 for a loop.
-static word effective(word w)
+// The address a word names once its index and indirection are followed, with the index
+// registers as ac holds them; ~0 for a loop.
+static word effective(word w, const word *ac)
 {
 	for (int n = 0; n < MAXIND; n++) {
 		word y = rh(w);
 		if (word x = w >> INST_V_XR & INST_M_XR)
-			y = (y + rh(examine(uint32_t(x)))) & HALF_M;
+			y = (y + rh(ac[x])) & HALF_M;
 		if (!(w >> INST_V_IND & 1))
 			return y;
 		w = examine(uint32_t(y));
@@ -217,11 +216,17 @@ static void search(int kind, word v)
 {
 	crlf();
 	holdm();
+	// The index registers read once for the search, as the held machine has them: an
+	// effective address costs its indirect words only.
+	word ac[INST_M_XR + 1] = {};
+	if (kind == SRCH_EFF)
+		for (uint32_t x = 1; x <= INST_M_XR; x++)
+			ac[x] = examine(x);
 	for (uint32_t a = con.lo; a <= con.hi; a++) {
 		word w = examine(a);
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & con.mask)
 		           : kind == SRCH_NOT ? ((w ^ v) & con.mask) != 0
-		                              : effective(w) == rh(v);
+		                              : effective(w, ac) == rh(v);
 		if (hit) {
 			con.dot = a;
 			con.q = w;
@@ -293,7 +298,7 @@ static void altcmd(int c)
 	int n = con.alt, num = con.altn;
 	con.alt = 0;
 	con.altn = -1;
-	char u = up(c);
+	char u = upchar(c);
 	if (c >= 040 && c <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(c);
 	ddtval v;

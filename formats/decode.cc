@@ -30,6 +30,7 @@ static void empty(program *p, int f, int pk)
 	p->nblk = 0;
 	p->nw = 0;
 	p->nsyw = 0;
+	p->nafter = 0;
 	p->start = NOSTART;
 	p->fmt = f;
 	p->pack = pk;
@@ -50,6 +51,8 @@ static int try1(program *p, int c, const unsigned char *b, size_t n)
 		return drim(p, b, n);
 	case F_SBLK:
 		return dsblk(p, b, n);
+	case F_SIMH:
+		return dsimh(p, b, n);
 	default:
 		return dtext(p, b, n);
 	}
@@ -66,6 +69,7 @@ static int refuse(program *p, int64_t at, bool line, const char *fmt, ...)
 	p->nblk = 0;
 	p->nw = 0;
 	p->nsyw = 0;
+	p->nafter = 0;
 	p->start = NOSTART;
 	return -1;
 }
@@ -82,9 +86,12 @@ static void names(char *b, size_t m, const bool *in)
 		}
 }
 
-// p takes the program q holds: its fields and the part of its tables in use.
-static void take(program *p, const program *q)
+// p takes the program q holds: its fields and the part of its tables in use (a SimH script's
+// ranges may hold more words than the file has bytes: room for them first). 0, or -1.
+static int take(program *p, const program *q)
 {
+	if (progroom(p, q->maxblk, q->maxw, q->maxsyw) < 0)
+		return -1;
 	p->fmt = q->fmt;
 	p->pack = q->pack;
 	p->itsrim = q->itsrim;
@@ -92,9 +99,11 @@ static void take(program *p, const program *q)
 	p->nblk = q->nblk;
 	p->nw = q->nw;
 	p->nsyw = q->nsyw;
+	p->nafter = q->nafter;
 	memcpy(p->blk, q->blk, q->nblk * sizeof(block));
 	memcpy(p->w, q->w, q->nw * sizeof(word));
 	memcpy(p->syw, q->syw, q->nsyw * sizeof(word));
+	return 0;
 }
 
 int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const char *ext)
@@ -151,8 +160,8 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 		if (allow[c] && !g[c].fit && g[c].recog == 2 && !g[c].dirty)
 			best = nullptr;
 	if (best && ntop == 1) {
-		if (best != p)
-			take(p, best);
+		if (best != p && take(p, best) < 0)
+			return refuse(p, -1, false, "no memory for its words: %s", strerror(errno));
 		return 0;
 	}
 	if (best) {
@@ -166,7 +175,7 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 		if (sav)
 			return refuse(p, -1, false,
 			              "fits %s equally well (-p core|ansi|data8 to choose)", m);
-		return refuse(p, -1, false, "fits %s (-f sav|rim|sblk|text to choose)", m);
+		return refuse(p, -1, false, "fits %s (-f sav|rim|sblk|text|simh to choose)", m);
 	}
 	// Nothing fits: tell why for the guess that got furthest among those the file surely
 	// began as and the extension names, else those it surely began as, else those named.
@@ -185,8 +194,8 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 	if (!npool)
 		return refuse(
 		        p, -1, false,
-		        "fits no format: not SAV, RIM10, SBLK or octal text (-f sav|rim|sblk|text "
-		        "to name one)");
+		        "fits no format: not SAV, RIM10, SBLK, octal text or a SimH script (-f "
+		        "sav|rim|sblk|text|simh to name one)");
 	for (int c = 0; c < NCAND; c++)
 		if (pool[c] && (one < 0 || g[c].recog > g[one].recog ||
 		                (g[c].recog == g[one].recog && g[c].dirty < g[one].dirty) ||

@@ -25,6 +25,7 @@ extern size_t rat;  // where the word rget gave last begins (a byte offset)
 extern size_t rpos; // the next byte to read
 extern bool rdirty; // some word had a bit set that its packing ignores
 bool rrest();       // only padding (zero words) follows; if not, rat is where the rest begins
+uint32_t rleft();   // paper tape: the words the rest holds, a partial one counted
 
 // Refusing: the reason into p's err, its byte into errat; -1 to return.
 int fail(program *p, int64_t at, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -46,6 +47,7 @@ int dsav(program *p, const unsigned char *b, size_t n, int pk);
 int drim(program *p, const unsigned char *b, size_t n);
 int dsblk(program *p, const unsigned char *b, size_t n);
 int dtext(program *p, const unsigned char *b, size_t n);
+int dsimh(program *p, const unsigned char *b, size_t n);
 
 // The file being encoded.
 struct out {
@@ -65,3 +67,7 @@ int full(program *p, const out *o); // the refusal of a file too large for o
 int esav(program *p, out *o, int pk, int64_t start);
 int erim(program *p, out *o, int64_t start);
 int etext(program *p, out *o, int64_t start, const symtab *t);
+// SBLK: the read-in loader, the blocks (at most 1K words each), the start word (0 for none),
+// t's table in ITS layout when t has one, and the start word again.
+int esblk(program *p, out *o, int64_t start, const symtab *t);
+int esimh(program *p, out *o, int64_t start);

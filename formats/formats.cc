@@ -84,6 +84,8 @@ int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t ma
 	int r = f == F_SAV    ? esav(p, &o, p->pack, start)
 	        : f == F_RIM  ? erim(p, &o, start)
 	        : f == F_TEXT ? etext(p, &o, start, t)
+	        : f == F_SBLK ? esblk(p, &o, start, t)
+	        : f == F_SIMH ? esimh(p, &o, start)
 	                      : fail(p, -1, "no encoder for this format");
 	*n = o.n;
 	return r;

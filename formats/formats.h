@@ -10,7 +10,7 @@
 struct symtab;
 
 // File formats, as -f names them; F_AUTO lets the content decide.
-enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT };
+enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT, F_SIMH };
 // SAV packings, as -p names them; P_AUTO lets the content decide.
 enum { P_AUTO, P_CORE, P_ANSI, P_DATA8 };
 
@@ -28,13 +28,14 @@ struct block {
 // refused. The caller owns the struct (static, zero at first); its tables are mapped at the size
 // the job needs (progroom), by decode itself for a file.
 struct program {
-	int fmt;         // F_SAV, F_RIM, F_SBLK or F_TEXT
+	int fmt;         // F_SAV, F_RIM, F_SBLK, F_TEXT or F_SIMH
 	int pack;        // the SAV packing; P_AUTO for the others
 	bool itsrim;     // RIM: the ITS variant (header -n,,a, rotating checksum)
 	int64_t start;   // the start address, or NOSTART
 	uint32_t nblk;   // how many blocks
 	uint32_t nw;     // how many words
 	uint32_t nsyw;   // how many symbol words (0 but for SBLK)
+	uint32_t nafter; // RIM: words after the JRST that ends the tape, not loaded
 	char err[160];   // why decode refused the file, in a few words
 	int64_t errat;   // the byte it was found at (the line, for octal text); -1 the whole file
 	bool errline;    // errat counts lines from 1, not bytes from 0
@@ -68,7 +69,8 @@ const char *fmtname(const program *p);
 // words and blocks); other words get p that room. 0, or -1 when the system will not give it.
 int runs(program *p, const word *m, uint32_t from, uint32_t to, bool all);
 
-// Encode p's blocks and words as format f (F_SAV, F_RIM: RIM10B with its loader, F_TEXT) in
+// Encode p's blocks and words as format f (F_SAV, F_RIM: RIM10B with its loader, F_SBLK,
+// F_TEXT, F_SIMH) in
 // packing pk (SAV only; P_AUTO is core-dump), ending with start (NOSTART: a SAV simply ends, a
 // RIM10B ends with JRST 4,0), into buf[0..max-1]; its length in *n. p's fmt and pack become
 // those written. Octal text's comments name a location and type an instruction with the

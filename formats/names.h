@@ -12,5 +12,6 @@ constexpr cand cands[] = {
         {F_SAV, P_CORE, "SAV (core-dump)", ".sav"}, {F_SAV, P_ANSI, "SAV (ANSI-ASCII)", ".sav"},
         {F_SAV, P_DATA8, "SAV (data8)", ".sav"},    {F_RIM, P_AUTO, "RIM10B", ".rim"},
         {F_SBLK, P_AUTO, "SBLK", ".bin"},           {F_TEXT, P_AUTO, "octal text", ".txt"},
+        {F_SIMH, P_AUTO, "SimH script", ".simh"},
 };
 constexpr int NCAND = sizeof cands / sizeof cands[0];

@@ -48,9 +48,9 @@ int drim(program *p, const unsigned char *b, size_t n)
 				            halves(h));
 			p->start =
 			        (h >> INST_V_AC & INST_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
-			if (!rrest())
-				return fail(p, int64_t(rat),
-				            "data after the JRST that ends the tape");
+			// The loader jumps away there and reads no more: a tape may go on
+			// (ITS tapes do), and SimH ignores the rest as the machine does.
+			p->nafter = rleft();
 			return 0;
 		}
 		uint32_t c = count(h), a = uint32_t(p->itsrim ? rh(h) : (rh(h) + 1) & HALF_M);

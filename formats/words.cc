@@ -212,6 +212,14 @@ bool rrest()
 	return true;
 }
 
+uint32_t rleft()
+{
+	size_t k = 0;
+	for (size_t i = rpos; i < rn; i++)
+		k += (rp[i] & FR_DATA) != 0;
+	return uint32_t((k + 5) / 6);
+}
+
 // Writing.
 
 bool putn(out *o, const word *w, size_t k, int how)
@@ -240,6 +248,15 @@ bool putn(out *o, const word *w, size_t k, int how)
 			b[2] = *w >> 15 & 0177;
 			b[3] = *w >> 8 & 0177;
 			b[4] = (unsigned char)((*w >> 1 & 0177) | (*w & 1) << 7);
+		}
+		break;
+	case W_EVAC: // each word raw: its bits 0-3 in the low bits of an octet 360-377
+		for (; w < e; w++, b += 5) {
+			b[0] = (unsigned char)(EV_RAW | *w >> 32);
+			b[1] = (unsigned char)(*w >> 24);
+			b[2] = (unsigned char)(*w >> 16);
+			b[3] = (unsigned char)(*w >> 8);
+			b[4] = (unsigned char)*w;
 		}
 		break;
 	case W_DATA8:

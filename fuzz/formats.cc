@@ -13,7 +13,7 @@
 
 // The first byte chooses how the rest is decoded: the format (-f), the packing (-p) and
 // the extension.
-constexpr int NF = 5, NP = 4;
+constexpr int NF = 6, NP = 4;
 constexpr const char *exts[] = {nullptr, ".sav", ".rim", ".bin", ".txt", ".SAV"};
 constexpr int NE = sizeof exts / sizeof exts[0];
 

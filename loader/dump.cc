@@ -26,11 +26,11 @@ static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
 
 const char *prog = "con6-dump";
-const char *synopsis =
-        "[-a] [-s START] [-f sav|rim|text] [-p core|ansi|data8] [-y FILE]... FROM TO FILE";
+const char *synopsis = "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y "
+                       "FILE]... {FROM TO FILE | --diff OLD FROM TO}";
 
-// The formats -f names, by their F_ numbers: no SBLK.
-constexpr const char *fnames[] = {"", "sav", "rim", "", "text", nullptr};
+// The formats -f names, by their F_ numbers.
+constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -187,8 +187,10 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 }
 
 // The options, each an option's letter as nextarg gives it.
+constexpr int O_DIFF = 1; // --diff OLD, which has no letter
 constexpr opt opts[] = {{'a', nullptr, false}, {'s', nullptr, true},   {'f', nullptr, true},
-                        {'p', nullptr, true},  {'y', "symbols", true}, {0, nullptr, false}};
+                        {'p', nullptr, true},  {'y', "symbols", true}, {O_DIFF, "diff", true},
+                        {0, nullptr, false}};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
@@ -246,7 +248,7 @@ static void notheld(const char *file)
 // enough, up to the most a file may have. Each block costs a header and a checksum at most.
 static int encoded(const char *file, int f, int pk, int64_t start)
 {
-	uint64_t per = f == F_TEXT ? 64 : f == F_RIM ? 6 : 8;
+	uint64_t per = f == F_TEXT ? 64 : f == F_SIMH ? 24 : f == F_RIM ? 6 : 8;
 	uint64_t want = (uint64_t(pg.nw) + 2 * uint64_t(pg.nblk) + 64) * per + 4096;
 	size_t n = want < MAXFILE ? size_t(want) : MAXFILE;
 	for (size_t had = 0;; n = n * 2 < MAXFILE ? n * 2 : MAXFILE) {
@@ -267,19 +269,21 @@ static int encoded(const char *file, int f, int pk, int64_t start)
 
 int main(int argc, char *argv[])
 {
+	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
+		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
 	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
 	symclear(&st);
-	const char *pos[4];
+	const char *pos[4], *old = nullptr;
 	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first
 	argscan sc;
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, fnames, "sav, rim or text");
+			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
 		} else if (c == 'p') {
 			pk = pick("-p", v, PNAMES, "core, ansi or data8");
 		} else if (c == 's') {
@@ -291,13 +295,16 @@ int main(int argc, char *argv[])
 			syms = true;
 		} else if (c == 'a') {
 			all = true;
+		} else if (c == O_DIFF && !old) {
+			old = v;
+			want--; // no FILE
 		} else if (c == A_OPERAND && npos < want) {
 			pos[npos++] = v;
 		} else {
 			usage();
 		}
 	}
-	if (npos != want || (*lead6 && pos[0][0] == '-'))
+	if (npos != want || (*lead6 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
 		usage();
 	const char *image = *lead6 ? pos[0] : nullptr;
 	const char *const *rng = pos + (*lead6 ? 1 : 0); // FROM TO FILE
@@ -308,6 +315,18 @@ int main(int argc, char *argv[])
 		die(rng[1], "TO is an octal address, 0-777777");
 	if (to < from)
 		die(rng[1], "TO lies below FROM");
+	if (old) { // -f and -p say how to read the old file
+		if (progroom(&pg, to - from + 1, to - from + 1, 0) < 0)
+			die(old, strerror(errno));
+		if (syms)
+			symsort(&st);
+		init6(image, false);
+		hold6();
+		get6(from, to, pg.w);
+		release6();
+		deinit6();
+		return finish(diff6(old, f, pk, from, to, pg.w, syms ? &st : nullptr));
+	}
 	const char *file = rng[2];
 	bool out = !strcmp(file, "-");
 	notown(file, image ? image : "/dev/mem", argc, argv);
@@ -318,11 +337,14 @@ int main(int argc, char *argv[])
 		const char *e = extof(file);
 		f = !strcmp(e, ".sav")          ? F_SAV
 		    : !strcmp(e, ".rim")        ? F_RIM
+		    : !strcmp(e, ".bin")        ? F_SBLK
+		    : !strcmp(e, ".simh")       ? F_SIMH
 		    : !strcmp(e, ".txt") || out ? F_TEXT
 		                                : F_AUTO;
 		if (f == F_AUTO)
-			die(file,
-			    "no format: name it with -f sav|rim|text or a .sav, .rim or .txt name");
+			die(file, "no format: name it with -f sav|rim|sblk|text|simh or a .sav, "
+			          ".rim, .bin, "
+			          ".txt or .simh name");
 	}
 	uint32_t len = to - from + 1;
 	if (progroom(&pg, len, len, 0) < 0) {
@@ -332,8 +354,9 @@ int main(int argc, char *argv[])
 	}
 	if (pk != P_AUTO && f != F_SAV)
 		die("-p", "only a SAV file has a packing");
-	if (syms && f != F_TEXT)
-		die("-y", "only an octal text dump names symbols (-f text)");
+	if (syms && f != F_TEXT && f != F_SBLK)
+		die("-y", "only an octal text dump names symbols (-f text) and only an SBLK file "
+		          "carries them (-f sblk)");
 	if (syms)
 		symsort(&st);
 	if (out && f != F_TEXT && isatty(1))

@@ -19,10 +19,10 @@ static symtab st;   // the symbols it carries, for the summary and the listing
 
 const char *prog = "con6-load";
 const char *synopsis =
-        "[-n | --check | --no-verify] [-f sav|rim|sblk|text] [-p core|ansi|data8] FILE";
+        "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE";
 
 // The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", nullptr};
+constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, fnames, "sav, rim, sblk or text");
+			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
 		else if (c == 'p')
 			pk = pick("-p", v, PNAMES, "core, ansi or data8");
 		else if (c == 'n')
@@ -102,15 +102,8 @@ int main(int argc, char *argv[])
 		                                "written into it");
 	// Nothing reaches the machine before the whole file is known to be sound.
 	size_t n = readin(file);
-	if (decode(&pg, fin.b, n, f, pk, extof(file)) < 0) {
-		char why[sizeof pg.err + 40];
-		if (pg.errat < 0)
-			snprintf(why, sizeof why, "%s", pg.err);
-		else
-			snprintf(why, sizeof why, "%s %lld: %s", pg.errline ? "line" : "byte",
-			         (long long)pg.errat, pg.err);
-		die(file, why);
-	}
+	if (decode(&pg, fin.b, n, f, pk, extof(file)) < 0)
+		die(file, refusal(&pg));
 	for (const block *b = pg.blk, *e = b + pg.nblk; b < e; b++)
 		if (b->a > ADR_CORE || b->n > CORE_N - b->a || b->i + b->n > pg.nw)
 			die(file, "a block runs past 777777");

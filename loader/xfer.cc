@@ -10,10 +10,12 @@
 #include <string.h>
 #include <unistd.h>
 
+int dierc = 1; // the exit status of a refusal
+
 [[noreturn]] void usage()
 {
 	fprintf(stderr, "usage: %s %s%s\n", prog, lead6, synopsis);
-	exit(1);
+	exit(dierc);
 }
 
 [[noreturn]] void help()
@@ -25,7 +27,18 @@
 [[noreturn]] void die(const char *what, const char *why)
 {
 	errline(what, why);
-	exit(1);
+	exit(dierc);
+}
+
+const char *refusal(const program *p)
+{
+	static char why[sizeof p->err + 40];
+	if (p->errat < 0)
+		snprintf(why, sizeof why, "%s", p->err);
+	else
+		snprintf(why, sizeof why, "%s %lld: %s", p->errline ? "line" : "byte",
+		         (long long)p->errat, p->err);
+	return why;
 }
 
 static char obuf[BUFSIZ]; // standard output's buffer, static: nothing comes from the heap
@@ -98,4 +111,7 @@ void summary(FILE *f, const char *file, const program *p)
 		fprintf(f, ", %o-%o", lo, hi);
 	if (p->start != NOSTART)
 		fprintf(f, ", start %llo", (unsigned long long)p->start);
+	if (p->nafter)
+		fprintf(f, ", %u word%s after the end ignored", p->nafter,
+		        p->nafter == 1 ? "" : "s");
 }

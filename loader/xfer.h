@@ -29,7 +29,8 @@ int finish(int rc);
 
 [[noreturn]] void usage();                                // the usage line, exit 1
 [[noreturn]] void help();                                 // the usage line on stdout, exit 0
-[[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit 1
+[[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit dierc
+extern int dierc; // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
 
 // What every run begins with: the signals, standard output's buffer, and -h or --help anywhere
 // before "--" (the usage line on standard output, exit 0).
@@ -48,6 +49,16 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);
+
+// Why decode refused p, with the byte or line: "byte N: what is wrong", in a static buffer.
+const char *refusal(const program *p);
+
+// Core from..to, examined into m, against the words the program file old leaves there (decoded
+// as f and pk say, F_AUTO and P_AUTO to guess): each word that differs on standard output as
+// ADDR/ NEW ; was OLD, with the location's name and the new word's instruction in t's names (t
+// may be null), then "; K of N words differ". 0 when none differs, 1 when some do.
+int diff6(const char *old, int f, int pk, uint32_t from, uint32_t to, const word *m,
+          const symtab *t);
 
 // Summary of p on f, no newline: the file's name (in caret form), the words (each address once),
 // the blocks, the lowest and highest address, the start.

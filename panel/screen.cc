@@ -1,24 +1,18 @@
 // The live panel: the lamps and switches of the image on the terminal with ncurses, and its keys.
 #include <curses.h>
-#include <errno.h>
 #include <limits.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <term.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "args/octal.h"
+#include "curs/curs.h"
 #include "machine/machine.h"
 #include "names/names.h"
 #include "panel/panel.h"
-#include "term/term.h"
 
 constexpr int WAIT_MS = 100; // how long the lamps may lag the image
-constexpr int ESC_MS = 100;  // how long an escape sequence may take to arrive
 constexpr int LEFT = 2;      // the column of the leftmost bit
 constexpr int RIGHT = LEFT + 2 * (REG_BITS - 1) + REG_GROUPS - 1; // and of the rightmost
 constexpr int MIN_COLS = RIGHT + 3;
@@ -31,47 +25,12 @@ constexpr int ROW_ENTRY = 14;  // the octal value being typed
 constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
 constexpr int MAX_DIGITS = 11; // octal digits of a register
 
-static struct termios tsaved;          // the terminal as found, for the signal handler
-static char undo[512];                 // the bytes that end the screen mode, for the signal handler
-static size_t nundo;                   // their count; 0 once endwin has run
 static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
 static size_t nbusmsg;                 // its length
 static int sel = REG_BITS - 1;         // the switch under the cursor, from 0 the leftmost
 static char entry[MAX_DIGITS + 1];     // the octal value being typed
 static int nentry = -1;                // its length, -1 when no value is being typed
 static bool colour;                    // the terminal has colours: lit lamps are red
-
-// A capability's bytes, without its padding ("$<5>"): a handler cannot wait for it.
-static void add(const char *s)
-{
-	if (!s || s == (char *)-1)
-		return;
-	for (; *s && nundo < sizeof undo; s++)
-		if (s[0] == '$' && s[1] == '<' && strchr(s, '>'))
-			s = strchr(s, '>');
-		else
-			undo[nundo++] = *s;
-}
-
-// What endwin would send, made beforehand: the handler may not call into ncurses.
-static void makeundo()
-{
-	nundo = 0;
-	add(tigetstr((char *)"sgr0"));
-	char *cup = tigetstr((char *)"cup");
-	if (cup && cup != (char *)-1)
-		add(tiparm(cup, LINES - 1, 0));
-	add(tigetstr((char *)"rmkx"));
-	add(tigetstr((char *)"cnorm"));
-	add(tigetstr((char *)"rmcup"));
-}
-
-// The terminal back as it was, before a signal ends the panel.
-static void undo6()
-{
-	(void)!write(1, undo, nundo);
-	tcsetattr(0, TCSADRAIN, &tsaved);
-}
 
 // A bus error in the image: another program cut it short.
 static void shrank()
@@ -170,7 +129,7 @@ static bool key(int c)
 	if (c == 'q' || c == 'Q' || c == 032 || c == 003)
 		return false;
 	if (c == KEY_RESIZE) {
-		makeundo();
+		cresized();
 		clearok(curscr, TRUE);
 	} else if (COLS < MIN_COLS || LINES < MIN_LINES) {
 		// Nothing shows the switches: a key here would change them unseen.
@@ -199,19 +158,6 @@ static bool key(int c)
 
 void live(const char *path)
 {
-	if (!isatty(0) || !isatty(1)) {
-		fputs("ERROR: the panel needs a terminal on standard input and output; "
-		      "--show and --switches do without\n",
-		      stderr);
-		exit(1);
-	}
-	const char *term = getenv("TERM");
-	if (!term || !*term) {
-		fputs("ERROR: TERM is not set: the panel cannot tell what the terminal is\n",
-		      stderr);
-		exit(1);
-	}
-	tcgetattr(0, &tsaved);
 	// Made now, for the handler that cannot format; a longer name never opened an image.
 	char *q = stpcpy(busmsg, "ERROR: ");
 	if (strlen(path) < PATH_MAX)
@@ -219,44 +165,13 @@ void live(const char *path)
 	q = stpcpy(q, ": the image shrank under the panel\n");
 	nbusmsg = size_t(q - busmsg);
 
-	// A signal that ends the panel gives the terminal back first, whoever had it before;
-	// ncurses takes the stop.
-	sigs({undo6, nullptr, shrank, false, true, ours6, nullptr});
-	// The signals that come from outside wait, blocked, for the pause between looks at the
-	// image, so none cuts an escape sequence in half; ncurses' own for a stop and a new
-	// window size too.
-	sigset_t block, waiting;
-	outside(&block);
-	sigaddset(&block, SIGWINCH);
-	sigaddset(&block, SIGTSTP);
-	sigaddset(&block, SIGCONT);
-	sigprocmask(SIG_BLOCK, &block, &waiting);
-
-	// A terminal that cannot put the cursor anywhere cannot show a panel.
-	int known = 0;
-	bool drawable = setupterm(nullptr, 1, &known) == OK && tigetstr((char *)"cup") &&
-	                tigetstr((char *)"cup") != (char *)-1;
-	if (known == 1)
-		del_curterm(cur_term);
-	SCREEN *scr = drawable ? newterm(nullptr, stdout, stdin) : nullptr;
-	if (!scr) {
-		fputs("ERROR: TERM=", stderr);
-		fcaret(term, stderr);
-		fputs(": not a terminal this system knows, or one without cursor addressing\n",
-		      stderr);
-		exit(1);
-	}
-	raw();
-	noecho();
-	nonl();
-	keypad(stdscr, TRUE);
-	nodelay(stdscr, TRUE);
-	set_escdelay(ESC_MS);
-	curs_set(0);
+	cbegin("the panel",
+	       "the panel needs a terminal on standard input and output; --show and --switches do "
+	       "without",
+	       shrank, ours6);
 	colour = has_colors() && start_color() == OK;
 	if (colour)
 		init_pair(PAIR_LIT, COLOR_RED, use_default_colors() == OK ? -1 : COLOR_BLACK);
-	makeundo();
 
 	uint32_t l = ~leds(), s = 0;
 	bool dirty = true, going = true;
@@ -268,20 +183,16 @@ void live(const char *path)
 			draw(path);
 			dirty = false;
 		}
-		struct pollfd f = {0, POLLIN, 0};
 		struct timespec t = {0, WAIT_MS * 1000000L};
-		int n = ppoll(&f, 1, &t, &waiting);
+		int n = cwait(&t);
 		for (int c; going && (c = getch()) != ERR;) {
 			going = key(c);
 			dirty = true;
 		}
-		if (n > 0 && f.revents & (POLLHUP | POLLERR | POLLNVAL))
+		if (n == -2)
 			going = false; // the terminal is gone
-		else if (n < 0 && errno == EINTR)
+		else if (n == -1)
 			dirty = true; // a stop or a new window size: ncurses has had its say
 	}
-	endwin();
-	nundo = 0;
-	delscreen(scr);
-	sigprocmask(SIG_SETMASK, &waiting, nullptr);
+	cend();
 }

@@ -17,11 +17,9 @@ struct rd {
 	ddtval r; // the verdict so far
 };
 
-static char up(char c) { return c >= 'a' && c <= 'z' ? char(c - 040) : c; }
-
 static bool namechr(char c)
 {
-	c = up(c);
+	c = upchar(c);
 	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
 }
 
@@ -68,22 +66,26 @@ static word quo(word a, word b)
 static bool syllable(rd *r, word *v)
 {
 	const char *s = r->p;
-	if (s + 1 < r->e && s[0] == ESC && up(s[1]) == 'Q') {
+	if (s + 1 < r->e && s[0] == ESC && upchar(s[1]) == 'Q') {
 		r->p += 2;
 		*v = r->c->q;
 		return true;
 	}
 	// $M and $I alone: the locations where DDT keeps the search mask and the saved PI status.
-	if (s + 1 < r->e && s[0] == ESC && (up(s[1]) == 'M' || up(s[1]) == 'I')) {
-		*v = up(s[1]) == 'M' ? DDT_MSK : DDT_PI;
+	if (s + 1 < r->e && s[0] == ESC && (upchar(s[1]) == 'M' || upchar(s[1]) == 'I')) {
+		*v = upchar(s[1]) == 'M' ? DDT_MSK : DDT_PI;
 		r->p += 2;
 		return true;
+	}
+	if (s[0] == ESC) { // any other altmode command ends no syllable: nothing to read here
+		r->r.st = DV_BAD;
+		return false;
 	}
 	const char *q = s;
 	bool name = false;
 	int dots = 0;
 	for (; q < r->e && namechr(*q); q++) {
-		char c = up(*q);
+		char c = upchar(*q);
 		name |= !(c >= '0' && c <= '9') && c != '.';
 		dots += c == '.';
 	}

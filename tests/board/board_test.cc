@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,19 +66,6 @@ static std::string ls(const std::string &d)
 	std::string s;
 	for (auto &e : v)
 		s += e + " ";
-	return s;
-}
-
-// The bytes of file f, or "" if it cannot be read.
-static std::string slurp(const std::string &f)
-{
-	std::string s;
-	if (FILE *p = fopen(f.c_str(), "rb")) {
-		char b[4096];
-		for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;)
-			s.append(b, n);
-		fclose(p);
-	}
 	return s;
 }
 
@@ -748,19 +736,19 @@ TEST_F(board, DumpStaysInItsRoot)
 {
 	makefile();
 	put(MEMIF + 4, 01000);
-	for (const char *file : {"/dev/x", "/tmp/x"}) {
-		SCOPED_TRACE(file);
-		std::string dir = std::string(file, strrchr(file, '/') - file);
-		ASSERT_NE(access(file, F_OK), 0) << "the host has " << file << ": cannot tell";
+	for (const char *path : {"/dev/x", "/tmp/x"}) {
+		SCOPED_TRACE(path);
+		std::string dir = std::string(path, strrchr(path, '/') - path);
+		ASSERT_NE(access(path, F_OK), 0) << "the host has " << path << ": cannot tell";
 		std::string host = ls(dir);
-		ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", file});
+		ptyresult r = tool("con6-dump", {"-f", "text", "1000", "1000", path});
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.out,
-		          std::string(file) + ": octal text, 1 word in 1 block, 1000-1000\n");
+		          std::string(path) + ": octal text, 1 word in 1 block, 1000-1000\n");
 		EXPECT_EQ(status(r.status), "exited with 0") << r.why;
-		EXPECT_EQ(slurp(root + file), "1000/ 000000001000\n");
+		EXPECT_EQ(file(root + path), "1000/ 000000001000\n");
 		EXPECT_EQ(ls(root + dir), dir == "/dev" ? "mem x " : "x ");
-		EXPECT_NE(access(file, F_OK), 0) << "the dump reached the host's " << file;
+		EXPECT_NE(access(path, F_OK), 0) << "the dump reached the host's " << path;
 		// Other programs may come and go in the host's directories meanwhile: only a dump's
 		// files count.
 		std::string now = ls(dir);
@@ -811,4 +799,98 @@ TEST_F(board, LoadWaitsForTheLock)
 	ptyresult r = ptyfinish(p);
 	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
 	EXPECT_EQ(get(MEMIF), 01234u);
+}
+
+// The paths a program named in qemu-arm's log, each once, in order.
+static std::vector<std::string> paths(const std::string &log)
+{
+	std::vector<std::string> v;
+	std::string s = file(log);
+	for (size_t i = 0; (i = s.find("\"/", i)) != std::string::npos;) {
+		size_t e = s.find('"', i + 1);
+		std::string p = s.substr(i + 1, e - i - 1);
+		if (std::find(v.begin(), v.end(), p) == v.end())
+			v.push_back(p);
+		i = e;
+	}
+	return v;
+}
+
+// con6-watch's readings as text: every word from the two halves at the registers, the address
+// register left at the last word read; "/dev/mem" opened and mapped once, and no other path
+// named but the device tree's (and the emulator's own look at the program).
+TEST_F(board, WatchReadsTheRegisters)
+{
+	ASSERT_EQ(access((armdir + "/con6-watch").c_str(), X_OK), 0) << "run make board";
+	makefile();
+	put(MEMIF + 4, 0xFFFC0000 | 01000); // bits above 17 that the watch must not show
+	put(MEMIF + 8, 0xFFFC0000 | 0254000);
+	put(SW, 01234567);
+	if (!safe())
+		return;
+	std::string log = root + "/strace"; // "/strace" to the emulator
+	ptyresult r =
+	        emulate(root, "con6-watch", {}, stdin_kind::null, {"-strace", "-D", "/strace"},
+	                {"--count", "2", "776-777:h", "1000001:n"});
+	std::string one;
+	for (const char *l : {"776/   254000,,1000", "777/   254000,,1000", "1000001/   1234567"})
+		one += l + std::string(40 - strlen(l), ' ') + "     0.0/s\n";
+	EXPECT_EQ(r.out, one + "\n" + one);
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(status(r.status), "exited with 0") << r.why;
+	EXPECT_EQ(get(MEMIF), 0777u);
+	EXPECT_EQ(paths(log), (std::vector<std::string>{"/proc/self/exe", DT, "/dev/mem"}));
+	std::string t = file(log);
+	size_t opens = 0;
+	for (size_t i = 0; (i = t.find("\"/dev/mem\"", i)) != std::string::npos; i++)
+		opens++;
+	EXPECT_EQ(opens, 1u);
+	EXPECT_NE(t.find("mmap2(NULL,4096,PROT_READ|PROT_WRITE,MAP_SHARED,"), std::string::npos);
+}
+
+// The live view on the board's terminal, with the terminal's description where a Debian board
+// keeps it (ncurses-base's /lib/terminfo): the words drawn, q leaves and the terminal is as it
+// was. Sealed in ROOT, every place ncurses looks is ROOT's; the one it reads is ROOT/lib's.
+TEST_F(board, WatchLive)
+{
+	ASSERT_EQ(access((armdir + "/con6-watch").c_str(), X_OK), 0) << "run make board";
+	std::string entry;
+	for (const char *d : {"/lib/terminfo", "/usr/share/terminfo", "/etc/terminfo"})
+		if (entry.empty())
+			entry = file(std::string(d) + "/x/xterm");
+	ASSERT_FALSE(entry.empty())
+	        << "no terminfo entry for xterm on this host: install ncurses-base";
+	for (const char *d : {"/lib", "/lib/terminfo", "/lib/terminfo/x"})
+		ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0) << strerror(errno);
+	{
+		std::ofstream(root + "/lib/terminfo/x/xterm", std::ios::binary) << entry;
+	}
+	makefile();
+	put(MEMIF + 4, 01000);
+	put(MEMIF + 8, 0254000);
+	if (!safe())
+		return;
+	ptyopts o;
+	o.argv = a9(root);
+	o.argv.insert(o.argv.end(),
+	              {"-E", "TERM=xterm", "-E", "HOME=/", "-U", "TERMINFO", "-U", "TERMINFO_DIRS",
+	               "-strace", "-D", "/strace", bin(root, "con6-watch"), "776-777"});
+	o.env = {"LINES=", "COLUMNS="};
+	o.rows = 24;
+	o.cols = 80;
+	o.ms = 20000;
+	ptyproc p;
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	EXPECT_TRUE(ptyexpect(p, "q: leave")) << show(p.obuf) << p.ebuf;
+	EXPECT_TRUE(ptyexpect(p, "JRST 0,1000")) << show(p.obuf);
+	ASSERT_TRUE(ptytype(p, "q"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_TRUE(r.after_ok && sametty(r.before, r.after)) << ttydiff(r.before, r.after);
+	EXPECT_NE(r.out.find("\033[?1049l"), std::string::npos) << "the screen was not given back";
+	std::vector<std::string> named = paths(root + "/strace");
+	EXPECT_NE(std::find(named.begin(), named.end(), "/lib/terminfo/x/xterm"), named.end())
+	        << "the terminal's description was not ROOT's";
 }

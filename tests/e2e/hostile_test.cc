@@ -188,7 +188,7 @@ TEST_F(hostile, control_characters_in_caret_form)
 	        {{CON6_LOAD, "core.img", "-f", "\033c", n},
 	         1,
 	         "",
-	         "ERROR: -f: ^[c is not sav, rim, sblk or text\n"},
+	         "ERROR: -f: ^[c is not sav, rim, sblk, text or simh\n"},
 	        {{CON6_DUMP, "core.img", "1000", "1001", got}, 0, gotshown + TWOSUM + "\n", ""},
 	        {{CON6_DUMP, "core.img", "-y", n, "1000", "1001", "-"},
 	         1,
@@ -325,7 +325,7 @@ TEST_F(hostile, options_anywhere)
 	                           "1001/ 200121001007 ; MOVE 2,@PTR(1)\n";
 	const std::string plain = "1000/ 201040000003 ; MOVEI 1,3\n";
 	const std::string usage = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
-	                          "sav|rim|sblk|text] [-p core|ansi|data8] FILE\n";
+	                          "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
 	struct rowt {
 		std::string cmd;
 		int code;

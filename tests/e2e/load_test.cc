@@ -65,20 +65,8 @@ static res run(const std::vector<std::string> &argv, bool term = false, uid_t ui
 	return x;
 }
 
-class loader : public tmpdir
+class loader : public indir
 {
-      protected:
-	void SetUp() override
-	{
-		tmpdir::SetUp();
-		ASSERT_FALSE(HasFatalFailure());
-		ASSERT_EQ(chdir(dir.c_str()), 0); // messages name the files as given
-	}
-	void TearDown() override
-	{
-		(void)!chdir("/");
-		tmpdir::TearDown();
-	}
 };
 
 // The image every table row starts from: a few words, the last of core all ones.
@@ -104,9 +92,10 @@ struct row {
 };
 
 static const std::string USAGE = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
-                                 "sav|rim|sblk|text] [-p core|ansi|data8] FILE\n";
-static const std::string DUSAGE = "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|text] [-p "
-                                  "core|ansi|data8] [-y FILE]... FROM TO FILE\n";
+                                 "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
+static const std::string DUSAGE =
+        "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] "
+        "[-y FILE]... {FROM TO FILE | --diff OLD FROM TO}\n";
 
 // Words in the core-dump packing of a SAV file: 36 bits in five bytes, the last holding four.
 static std::string sav5(const std::vector<uint64_t> &ws)
@@ -217,12 +206,27 @@ static const std::vector<row> loadrows = {
          "f.txt: SAV (core-dump), 2 words in 2 blocks, 1000-1001: loaded and verified\n",
          "",
          {{01000, 2}, {01001, 3}}},
+        {"simh_script",
+         {"IMG", "f.txt"},
+         "; typed in\nd 1000-1001,1003 5\ndep 0 254000001000\ngo 1000\n",
+         0,
+         "f.txt: SimH script, 4 words in 3 blocks, 0-1003, start 1000: loaded and verified\n",
+         "",
+         {{01000, 5}, {01001, 5}, {01003, 5}}},
+        {"simh_script_with_a_command",
+         {"IMG", "f.txt"},
+         "d 1000 5\nattach ptr tape.rim\nboot ptr\n",
+         1,
+         "",
+         "ERROR: f.txt: line 2: SimH script: SimH's attach command: only deposits (d ADDR WORD) "
+         "and go ADDR are read\n",
+         {}},
         {"bad_format_name",
          {"IMG", "-f", "tape", "f.txt"},
          TEXT,
          1,
          "",
-         "ERROR: -f: tape is not sav, rim, sblk or text\n",
+         "ERROR: -f: tape is not sav, rim, sblk, text or simh\n",
          {},
          true},
         {"bad_packing_name",
@@ -398,11 +402,12 @@ static const std::vector<row> dumprows = {
          {},
          true},
         {"no_format",
-         {"IMG", "0", "7", "d.bin"},
+         {"IMG", "0", "7", "d.out"},
          "",
          1,
          "",
-         "ERROR: d.bin: no format: name it with -f sav|rim|text or a .sav, .rim or .txt name\n",
+         "ERROR: d.out: no format: name it with -f sav|rim|sblk|text|simh or a .sav, .rim, "
+         ".bin, .txt or .simh name\n",
          {},
          true},
         {"packing_of_rim",
@@ -413,20 +418,79 @@ static const std::vector<row> dumprows = {
          "ERROR: -p: only a SAV file has a packing\n",
          {},
          true},
-        {"sblk_is_not_written",
-         {"IMG", "-f", "sblk", "0", "7", "-"},
+        {"diff",
+         {"IMG", "--diff", "f.txt", "777", "1002"},
+         "1000/ 201040000003\n1001/ 5\n1002/ 7\n",
+         1,
+         "1001/ 200121001007 ; was 000000000005 ; MOVE 2,@1007(1)\n"
+         "1002/ 000000000000 ; was 000000000007\n; 2 of 4 words differ\n",
+         "",
+         {}},
+        {"diff_none",
+         {"IMG", "--diff", "f.txt", "0", "0"},
+         "0/ 254000001000\n",
+         0,
+         "; 0 of 1 words differ\n",
+         "",
+         {}},
+        {"diff_old_refused",
+         {"IMG", "--diff", "f.txt", "0", "0"},
+         "0/ 8\n",
+         2,
+         "",
+         "ERROR: f.txt: line 1: octal text: 8 is not an octal digit\n",
+         {}},
+        {"diff_old_missing",
+         {"IMG", "--diff", "nothing.sav", "0", "0"},
+         "",
+         2,
+         "",
+         "ERROR: nothing.sav: No such file or directory\n",
+         {}},
+        {"diff_with_a_file", {"IMG", "--diff", "f.txt", "0", "7", "d.sav"}, "", 2, "", DUSAGE, {}},
+        {"diff_with_a_start",
+         {"IMG", "-s", "0", "--diff", "f.txt", "0", "7"},
+         "",
+         2,
+         "",
+         DUSAGE,
+         {}},
+        {"unknown_format",
+         {"IMG", "-f", "tape", "0", "7", "-"},
          "",
          1,
          "",
-         "ERROR: -f: sblk is not sav, rim or text\n",
+         "ERROR: -f: tape is not sav, rim, sblk, text or simh\n",
          {},
          true},
+        {"simh_script",
+         {"IMG", "-s", "1000", "777", "1002", "-f", "simh", "-"},
+         "",
+         0,
+         "d 1000 201040000003\nd 1001 200121001007\ngo 1000\n",
+         "",
+         {}},
+        {"simh_by_its_name",
+         {"IMG", "1000", "1000", "d.simh"},
+         "",
+         0,
+         "d.simh: SimH script, 1 word in 1 block, 1000-1000\n",
+         "",
+         {}},
+        {"sblk_by_its_name",
+         {"IMG", "-s", "1000", "0", "777777", "d.bin"},
+         "",
+         0,
+         "d.bin: SBLK, 4 words in 3 blocks, 0-777777, start 1000\n",
+         "",
+         {}},
         {"symbols_only_for_text",
          {"IMG", "-y", "f.txt", "0", "7", "d.sav"},
          "GO 1000\n",
          1,
          "",
-         "ERROR: -y: only an octal text dump names symbols (-f text)\n",
+         "ERROR: -y: only an octal text dump names symbols (-f text) and only an SBLK file "
+         "carries them (-f sblk)\n",
          {}},
         {"bad_symbol_file",
          {"IMG", "0", "7", "--symbols", "f.txt", "-"},
@@ -555,6 +619,10 @@ TEST_F(loader, round_trips)
 	        {"x.out", {"-f", "sav", "-p", "data8", "-a"}},
 	        {"y.out", {"-f", "rim", "-a"}},
 	        {"z.out", {"-f", "text", "-a"}},
+	        {"s.bin", {}},
+	        {"v.simh", {}},
+	        {"w.out", {"-f", "sblk", "-a"}},
+	        {"u.out", {"-f", "simh", "-a"}},
 	};
 	for (auto &k : cases) {
 		SCOPED_TRACE(k.file);
@@ -601,7 +669,6 @@ TEST_F(loader, refused_files_leave_the_image)
 	        {"rim_cut_inside_a_block", "x.rim", "", rim.substr(0, rim.size() / 2)},
 	        {"rim_checksum", "x.rim", "",
 	         rim.substr(0, 100) + char(rim[100] ^ 1) + rim.substr(101)},
-	        {"rim_garbage_after_the_end", "x.rim", "", rim + std::string(12, '\xff')},
 	};
 	for (auto &k : cases) {
 		SCOPED_TRACE(k.name);
@@ -644,6 +711,90 @@ TEST_F(loader, samples_load_as_simh_loads_them)
 			got[a] = 0;
 		EXPECT_EQ(imgdiff(want, got), "");
 	}
+}
+
+// An ITS tape that goes on after the JRST ending it (778 words of a real one): loaded as SimH's
+// PDP-6 loads it, what dskdmp.rim.expect holds, the rest counted in the summary.
+TEST_F(loader, tape_going_on_after_its_end)
+{
+	std::string f = CON6_DATA "/dskdmp.rim"s, t = file(f);
+	for (uint32_t k = 0; k < 778; k++)
+		for (int i = 0; i < 6; i++)
+			t += char(0200 | ((k * 0123457 + 0777) >> (6 * i) & 077));
+	spit("t.rim", t);
+	std::ifstream e(f + ".expect");
+	std::string k, pc;
+	e >> k >> pc;
+	image want(IMG_N);
+	for (std::string a, w; e >> a >> w;)
+		want[std::stoul(a, nullptr, 8)] = std::stoull(w, nullptr, 8);
+	res r = run({CON6_LOAD, "s.img", "t.rim"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_EQ(r.out, "t.rim: ITS RIM10, 946 words in 34 blocks, 100-3765, start 100, 778 words "
+	                 "after the end ignored: loaded and verified\n");
+	image got = load("s.img");
+	for (uint32_t a = 0; a < 020; a++)
+		got[a] = 0;
+	EXPECT_EQ(imgdiff(want, got), "");
+}
+
+// The samples dumped as SBLK with their own tables (-y the sample itself) and loaded back: the
+// same words, the same start, and con6-load -n lists the same symbols as from the sample.
+TEST_F(loader, samples_back_through_sblk)
+{
+	for (auto [name, from, to, start] : {std::tuple{"magdmp.bin", "777200", "777777", "777200"},
+	                                     {"pornis.bin", "20", "37777", "100"},
+	                                     {"pdp6.blt", "20", "1541", "100"}}) {
+		SCOPED_TRACE(name);
+		std::string f = CON6_DATA "/"s + name;
+		fs::remove("a.img");
+		fs::remove("b.img");
+		ASSERT_EQ(run({CON6_LOAD, "a.img", f}).code, 0);
+		bool syms = strcmp(name, "pdp6.blt") != 0; // a table of its own, or none
+		std::vector<std::string> d = {CON6_DUMP, "a.img", "-s", start, from, to, "o.bin"};
+		if (syms)
+			d.insert(d.begin() + 2, {"-y", f});
+		res r = run(d);
+		ASSERT_EQ(r.code, 0) << r.err;
+		r = run({CON6_LOAD, "b.img", "o.bin"});
+		ASSERT_EQ(r.code, 0) << r.err;
+		EXPECT_NE(r.out.find(", start "s + start), std::string::npos) << r.out;
+		EXPECT_EQ(imgdiff(load("a.img"), load("b.img")), "");
+		// The listing: the blocks (which differ), the symbols, the summary (which differs).
+		auto syms_of = [](const std::string &out) {
+			std::string k, last;
+			std::istringstream in(out);
+			for (std::string ln; std::getline(in, ln); last = ln)
+				if (!last.empty() && last.find(" word") == std::string::npos)
+					k += last + "\n";
+			return k;
+		};
+		std::string was = run({CON6_LOAD, "-n", f}).out,
+		            now = run({CON6_LOAD, "-n", "o.bin"}).out;
+		EXPECT_EQ(syms_of(now), syms_of(was));
+		EXPECT_EQ(syms_of(now).empty(), !syms);
+	}
+}
+
+// A running program's state as two dumps and a diff, by name: pornis.bin in core, two words
+// changed, against the sample; the diff's lines load as octal text, the new words.
+TEST_F(loader, diff_by_name)
+{
+	std::string f = CON6_DATA "/pornis.bin"s;
+	ASSERT_EQ(run({CON6_LOAD, "a.img", f}).code, 0);
+	spit("c.txt", "100/ 201040000005\n3360/ 0\n");
+	ASSERT_EQ(run({CON6_LOAD, "a.img", "c.txt"}).code, 0);
+	res r = run({CON6_DUMP, "a.img", "-y", f, "--diff", f, "0", "37777"});
+	EXPECT_EQ(r.code, 1) << r.err;
+	EXPECT_EQ(r.out, "100/ 201040000005 ; was 700200635550 ; GO: MOVEI A,E\n"
+	                 "3360/ 000000000000 ; was 200000200000 ; DISOUT+1:\n"
+	                 "; 2 of 16384 words differ\n");
+	spit("d.txt", r.out);
+	r = run({CON6_LOAD, "-n", "d.txt"});
+	EXPECT_EQ(r.code, 0) << r.err;
+	EXPECT_NE(r.out.find("d.txt: octal text, 2 words in 2 blocks, 100-3360\n"),
+	          std::string::npos)
+	        << r.out;
 }
 
 // A file's symbol table: counted in the summary (magdmp.bin 128 entries, pornis.bin 126: the

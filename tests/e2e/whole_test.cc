@@ -26,20 +26,8 @@
 
 namespace fs = std::filesystem;
 
-class whole : public tmpdir
+class whole : public indir
 {
-      protected:
-	void SetUp() override
-	{
-		tmpdir::SetUp();
-		ASSERT_FALSE(HasFatalFailure());
-		ASSERT_EQ(chdir(dir.c_str()), 0); // messages name the files as given
-	}
-	void TearDown() override
-	{
-		(void)!chdir("/");
-		tmpdir::TearDown();
-	}
 };
 
 static void spit(const std::string &path, const std::string &s)

@@ -1,6 +1,7 @@
 // Damaged files are refused whole, at the byte where the damage is, with nothing to load:
-// cut short anywhere, a checksum bit flipped, a block past 777777, data after the end (an SBLK
-// ends at its first non-negative word after the start: what follows is never read).
+// cut short anywhere, a checksum bit flipped, a block past 777777, data after a SAV's end (an
+// SBLK ends at its first non-negative word after the start, a tape at its JRST: what follows
+// is never read).
 #include <gtest/gtest.h>
 
 #include "formats/fmt.h"
@@ -235,9 +236,9 @@ static int64_t tailsum(const made &m, int t)
 static void flip(made &m, int t) { m.w[size_t(tailsum(m, t))] ^= 1; }
 
 const damage damages[] = {
-        {"data after the end", SAV | RIM | ITS, none,
-         [](::bytes &b, const kind &k) {
-	         for (int c : {0, k.how == W_FRAMES ? 0200 : 0, k.how == W_FRAMES ? 0201 : 'A'})
+        {"data after the end", SAV, none,
+         [](::bytes &b, const kind &) {
+	         for (int c : {0, 0, int('A')})
 		         b.push_back((unsigned char)c);
          },
          atend, 2, false},
@@ -294,14 +295,13 @@ const damage damages[] = {
          [](const made &) { return int64_t(-1); }, 0, true},
         {"a first word of -15,,0", RIM, [](made &m, const kind &) { m.w[0] = 0777763000000; },
          nobytes, [](const made &) { return int64_t(0); }, 0, true},
-        {"a partial word at the end", SAV | RIM,
-         [](made &m, const kind &k) {
-	         if (k.f == F_SAV)
-		         m.w.pop_back(); // a SAV may end after its last block
+        {"a partial word at the end", SAV,
+         [](made &m, const kind &) {
+	         m.w.pop_back(); // a SAV may end after its last block
          },
-         [](::bytes &b, const kind &k) {
-	         for (int c : {0201, 0202, 0203})
-		         b.push_back((unsigned char)(k.how == W_FRAMES ? c : c & 077));
+         [](::bytes &b, const kind &) {
+	         for (int c : {01, 02, 03})
+		         b.push_back((unsigned char)c);
          },
          atend, 0, false},
         {"leader, trailer and blank frames between a word's", RIM | ITS, none,
@@ -335,4 +335,40 @@ TEST(malformed, Damage)
 			}
 			refused(k, b, at < 0 ? at : at * int64_t(k.wl) + d.plus, !d.forced);
 		}
+}
+
+// A tape goes on after the JRST that ends it (ITS's do): the loader never reads the rest, so
+// it is not loaded, only counted, a partial word as one and the frames without channel 8 not
+// at all. (A tape cut inside a block is refused: CutAnywhere.)
+TEST(malformed, TapeGoesOnAfterItsEnd)
+{
+	struct {
+		const char *what;
+		std::vector<unsigned char> tail;
+		uint32_t after;
+	} tails[] = {
+	        {"nothing", {}, 0},
+	        {"blank tape", {0, 0, 0, 0, 0, 0, 0}, 0},
+	        {"one word", {0277, 0277, 0277, 0277, 0277, 0277}, 1},
+	        {"a word and a partial one", {0201, 0, 0202, 0203, 0204, 0205, 0206, 0207}, 2},
+	        {"a JRST, then a negative word",
+	         {0225, 0200, 0200, 0200, 0200, 0201, 0277, 0200, 0200, 0200, 0200, 0200},
+	         2},
+	};
+	for (const kind &k : kinds) {
+		if (k.f != F_RIM)
+			continue;
+		made m = k.make();
+		bytes full = pack(k, m.w);
+		for (auto &t : tails) {
+			SCOPED_TRACE(::testing::Message() << k.name << ", " << t.what);
+			bytes b = full;
+			b.insert(b.end(), t.tail.begin(), t.tail.end());
+			ASSERT_EQ(dec(b), 0) << P.err;
+			EXPECT_STREQ(fmtname(&P), k.name);
+			EXPECT_EQ(P.nblk, 3u);
+			EXPECT_EQ(P.start, 01000);
+			EXPECT_EQ(P.nafter, t.after);
+		}
+	}
 }

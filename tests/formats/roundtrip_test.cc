@@ -2,6 +2,7 @@
 // in every format and packing, on random memory and on all of core.
 #include <gtest/gtest.h>
 
+#include "formats/symread.h"
 #include "tests/formats/files.h"
 #include "tests/lib/rand.h"
 
@@ -58,9 +59,14 @@ struct fmtcase {
 	const char *name;
 };
 constexpr fmtcase fmts[] = {
-        {F_SAV, P_AUTO, "SAV (core-dump)"},  {F_SAV, P_CORE, "SAV (core-dump)"},
-        {F_SAV, P_ANSI, "SAV (ANSI-ASCII)"}, {F_SAV, P_DATA8, "SAV (data8)"},
-        {F_RIM, P_AUTO, "RIM10B"},           {F_TEXT, P_AUTO, "octal text"},
+        {F_SAV, P_AUTO, "SAV (core-dump)"},
+        {F_SAV, P_CORE, "SAV (core-dump)"},
+        {F_SAV, P_ANSI, "SAV (ANSI-ASCII)"},
+        {F_SAV, P_DATA8, "SAV (data8)"},
+        {F_RIM, P_AUTO, "RIM10B"},
+        {F_TEXT, P_AUTO, "octal text"},
+        {F_SBLK, P_AUTO, "SBLK"},
+        {F_SIMH, P_AUTO, "SimH script"},
 };
 
 // Dump mem[from..to] in every format, load it back with the format found from the content,
@@ -77,7 +83,8 @@ static void roundtrip(uint32_t from, uint32_t to, bool all, int64_t start)
 		ASSERT_EQ(dec(b), 0) << P.err;
 		EXPECT_STREQ(fmtname(&P), c.name);
 		EXPECT_EQ(P.start, start);
-		if (c.f != F_TEXT) {
+		// SBLK cuts its blocks at 1K words, text and scripts join those that touch.
+		if (c.f == F_SAV || c.f == F_RIM) {
 			EXPECT_EQ(P.nblk, nb);
 		}
 		load();
@@ -176,4 +183,107 @@ TEST(roundtrip, TextListing)
 	                                     "2/ 777777777777 ; CONSO 774,@777777(17)\n"
 	                                     "3/ 254000001000 ; JRST 0,1000\n"
 	                                     "4/ 712140000002 ; DATAO 120,2\n");
+}
+
+// An SBLK begins with the read-in loader MIDAS punches (the first 47 words of magdmp.bin, a
+// real MIDAS file), cuts its blocks at 1K words, and ends with the start word twice: JRST s, or
+// 0 for none.
+TEST(roundtrip, SblkLayout)
+{
+	constexpr word lead[] = {
+	        0710440000000, 0710600000060, 0710440000001, 0265600000030, 0710440000002,
+	        0710440000016, 0710440000003, 0200640000016, 0710440000004, 0325700000016,
+	        0710440000005, 0265600000030, 0710440000006, 0710456000000, 0710440000007,
+	        0241640000001, 0710440000010, 0270656000000, 0710440000011, 0253700000005,
+	        0710440000012, 0201600000033, 0710440000013, 0254000000030, 0710440000030,
+	        0710740000010, 0710440000031, 0254000000030, 0710440000032, 0254014000000,
+	        0710440000033, 0710440000016, 0710440000034, 0316640000016, 0710440000035,
+	        0324000000001, 0710440000036, 0254200000000, 0254000000001};
+	std::fill(mem, mem + CORE_N, 0);
+	for (uint32_t a = 01000; a < 01000 + 02001; a++)
+		mem[a] = a;
+	runs(&P, mem + 01000, 01000, 03000, false);
+	ASSERT_EQ(enc(F_SBLK, P_AUTO, 01000), 0) << P.err;
+	bytes b = out();
+	size_t nl = sizeof lead / sizeof lead[0];
+	ASSERT_GE(b.size(), 5 * (nl + 02001 + 6));
+	EXPECT_EQ(bytes(b.begin(), b.begin() + long(5 * nl)),
+	          evraw(std::vector<word>(lead, lead + nl)));
+	// -2000,,1000, its words, the checksum; -1,,3000, 3000, its checksum.
+	EXPECT_EQ(bytes(b.begin() + long(5 * nl), b.begin() + long(5 * nl + 5)),
+	          evraw({0776000001000}));
+	std::vector<word> last = {0777777003000, 03000};
+	last.push_back(itssum(last));
+	last.insert(last.end(), {0254000001000, 0254000001000});
+	EXPECT_EQ(bytes(b.end() - 25, b.end()), evraw(last));
+	ASSERT_EQ(dec(b), 0) << P.err;
+	EXPECT_EQ(P.nblk, 2u);
+	ASSERT_EQ(enc(F_SBLK, P_AUTO, NOSTART), 0) << P.err;
+	EXPECT_EQ(bytes(ob + nob - 10, ob + nob), evraw({0, 0}));
+	ASSERT_EQ(dec(out()), 0) << P.err;
+	EXPECT_EQ(P.start, NOSTART);
+	EXPECT_EQ(enc(F_SBLK, P_AUTO, 01000000), -1);
+}
+
+static symtab tin, tout; // a table written with an SBLK, and the one read back from it
+
+// The listing of t, line by line.
+static std::vector<std::string> listing(const symtab *t)
+{
+	std::vector<std::string> v;
+	char ln[80];
+	for (uint32_t g = 0, i = 0; symlist(t, &g, &i, ln, sizeof ln);)
+		v.push_back(ln);
+	return v;
+}
+
+// With a table the SBLK carries it in ITS layout after the start word, and reads back entry
+// for entry, in the same groups: magdmp.bin's; a text file's, whose group has no name (ITS
+// calls it GLOBAL); and one too long for one section, cut into two.
+TEST(roundtrip, SblkSymbols)
+{
+	word m[] = {0201040000003, 0254000001000};
+	bytes mag = slurp(data("magdmp.bin"));
+	ASSERT_EQ(symread(&tin, &P, mag.data(), mag.size()), 0) << tin.why;
+	runs(&P, m, 01000, 01001, false);
+	ASSERT_EQ(encode(&P, F_SBLK, P_AUTO, 01000, ob, sizeof ob, &nob, &tin), 0) << P.err;
+	ASSERT_EQ(dec(out()), 0) << P.err;
+	EXPECT_EQ(P.nsyw, 2u + 2 * 128);
+	ASSERT_EQ(symcore(&tout, &P), 0) << tout.why;
+	EXPECT_EQ(listing(&tout), listing(&tin));
+	// The words after the start: -402,,0 (one section, MIDAS's), the group GLOBAL -402,,0.
+	ASSERT_EQ(P.syw[0], 015315513316); // GLOBAL in squoze, as in magdmp.bin
+	EXPECT_EQ(P.syw[1], 0777376000000);
+
+	const char *text = "GO 1000\nLOOP 1001\n";
+	ASSERT_EQ(symread(&tin, &P, (const unsigned char *)text, strlen(text)), 0) << tin.why;
+	runs(&P, m, 01000, 01001, false);
+	ASSERT_EQ(encode(&P, F_SBLK, P_AUTO, 01000, ob, sizeof ob, &nob, &tin), 0) << P.err;
+	ASSERT_EQ(dec(out()), 0) << P.err;
+	ASSERT_EQ(symcore(&tout, &P), 0) << tout.why;
+	EXPECT_EQ(listing(&tout), (std::vector<std::string>{"group GLOBAL 0", "GO 04 000000001000",
+	                                                    "LOOP 04 000000001001"}));
+
+	// 65536 symbols: 200004 words, past the 400000 of one section; the group BIG as long
+	// as a header counts.
+	symclear(&tin);
+	ASSERT_TRUE(symgroup(&tin, "SMALL", 2) && symadd(&tin, "A", 010, 1));
+	ASSERT_TRUE(symgroup(&tin, "BIG", 1));
+	for (uint32_t k = 0; k < 0177777; k++) {
+		char nm[8];
+		snprintf(nm, sizeof nm, "S%o", k);
+		ASSERT_TRUE(symadd(&tin, nm, 004, k));
+	}
+	runs(&P, m, 01000, 01001, false);
+	ASSERT_EQ(encode(&P, F_SBLK, P_AUTO, 01000, ob, sizeof ob, &nob, &tin), 0) << P.err;
+	ASSERT_EQ(dec(out()), 0) << P.err;
+	EXPECT_EQ(P.nsyw, 0400004u);
+	ASSERT_EQ(symcore(&tout, &P), 0) << tout.why;
+	EXPECT_EQ(listing(&tout), listing(&tin));
+	// One group past what a header counts is refused.
+	symclear(&tin);
+	for (uint32_t k = 0; k < 0200000; k++)
+		ASSERT_TRUE(symadd(&tin, "X", 010, k));
+	EXPECT_EQ(encode(&P, F_SBLK, P_AUTO, 01000, ob, sizeof ob, &nob, &tin), -1);
+	EXPECT_STREQ(P.err, "the group GLOBAL holds 65536 symbols, more than an ITS table's 65535");
 }

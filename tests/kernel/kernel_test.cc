@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/lib/clock.h"
+#include "tests/lib/image.h"
 #include "tests/lib/pty.h"
 
 static const std::string armdir = CON6_ARMDIR;
@@ -82,19 +83,6 @@ static const char SRAM[] = "/ {\n"
 static const std::string BARE = " -display none -monitor none -no-reboot -nic none";
 
 static std::string quote(const std::string &s) { return "'" + s + "'"; }
-
-// The bytes of file f, or "" if it cannot be read.
-static std::string slurp(const std::string &f)
-{
-	std::string s;
-	if (FILE *p = fopen(f.c_str(), "rb")) {
-		char b[4096];
-		for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;)
-			s.append(b, n);
-		fclose(p);
-	}
-	return s;
-}
 
 // Bytes from pairs of hex digits; "" if there are none or one is not hex.
 static std::string unhex(const std::string &h)
@@ -184,7 +172,7 @@ class kernel : public ::testing::TestWithParam<boot>
 		                  " 2>&1";
 		cmd += " && dtc -q -I dtb -O dts -o " + quote(dts) + " " + quote(dtb) + " 2>>" +
 		       quote(log);
-		EXPECT_EQ(system(cmd.c_str()), 0) << cmd << "\n" << slurp(log);
+		EXPECT_EQ(system(cmd.c_str()), 0) << cmd << "\n" << file(log);
 		FILE *f = fopen(dts.c_str(), "a");
 		EXPECT_NE(f, nullptr) << dts;
 		if (f) {

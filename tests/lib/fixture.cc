@@ -22,3 +22,16 @@ void tmpdir::SetUp()
 }
 
 void tmpdir::TearDown() { rmscratch(dir); }
+
+void indir::SetUp()
+{
+	tmpdir::SetUp();
+	ASSERT_FALSE(HasFatalFailure());
+	ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+void indir::TearDown()
+{
+	(void)!chdir("/");
+	tmpdir::TearDown();
+}

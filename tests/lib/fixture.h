@@ -19,3 +19,11 @@ class tmpdir : public testing::Test
 	void TearDown() override;
 	std::string at(const char *name) { return dir + "/" + name; }
 };
+
+// The same, and the working directory while the test runs: messages name the files as given.
+class indir : public tmpdir
+{
+      protected:
+	void SetUp() override;
+	void TearDown() override;
+};

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include "tests/lib/clock.h"
 #include "tests/lib/fixture.h"
 #include "tests/lib/pty.h"
+#include "tests/lib/vt.h"
 
 namespace fs = std::filesystem;
 
@@ -269,99 +269,7 @@ TEST_F(tmpdir, read_only_image_shown)
 	EXPECT_EQ(snapshot(p), before);
 }
 
-// ---- The live panel, seen through a terminal emulator: libvterm turns ncurses' bytes into the
-// screen a person would see, whatever cursor motions and partial updates ncurses chose.
-
-struct screen {
-	VTerm *vt = nullptr;
-	VTermScreen *s = nullptr;
-	size_t fed = 0;     // bytes of the program's output given to the emulator
-	bool cursor = true; // the cursor is visible
-	bool alt = false;   // the alternate screen is showing
-	int rows = 0, cols = 0;
-};
-
-static int termprop(VTermProp prop, VTermValue *v, void *user)
-{
-	screen *sc = static_cast<screen *>(user);
-	if (prop == VTERM_PROP_CURSORVISIBLE)
-		sc->cursor = v->boolean;
-	if (prop == VTERM_PROP_ALTSCREEN)
-		sc->alt = v->boolean;
-	return 1;
-}
-
-static const VTermScreenCallbacks props = {nullptr, nullptr, nullptr, termprop,
-                                           nullptr, nullptr, nullptr, nullptr};
-
-static void vtopen(screen &sc, int rows, int cols)
-{
-	sc.vt = vterm_new(rows, cols);
-	sc.rows = rows;
-	sc.cols = cols;
-	sc.s = vterm_obtain_screen(sc.vt);
-	vterm_screen_enable_altscreen(sc.s, 1);
-	vterm_screen_set_callbacks(sc.s, &props, &sc);
-	vterm_screen_reset(sc.s, 1);
-}
-
-static void vtresize(screen &sc, int rows, int cols)
-{
-	vterm_set_size(sc.vt, rows, cols);
-	sc.rows = rows;
-	sc.cols = cols;
-}
-
-static void feed(screen &sc, const ptyproc &p)
-{
-	if (sc.fed < p.obuf.size())
-		vterm_input_write(sc.vt, p.obuf.data() + sc.fed, p.obuf.size() - sc.fed);
-	sc.fed = p.obuf.size();
-}
-
-static VTermScreenCell cell(const screen &sc, int row, int col)
-{
-	VTermScreenCell c;
-	vterm_screen_get_cell(sc.s, VTermPos{row, col}, &c);
-	return c;
-}
-
-static std::string line(const screen &sc, int row)
-{
-	std::string s;
-	for (int c = 0; c < sc.cols; c++) {
-		uint32_t ch = cell(sc, row, c).chars[0];
-		s += ch > 0 && ch < 0177 ? char(ch) : ' ';
-	}
-	return s.erase(s.find_last_not_of(' ') + 1);
-}
-
-// The screen as text, without trailing blanks or blank lines.
-static std::string text(const screen &sc)
-{
-	std::string s;
-	for (int r = 0; r < sc.rows; r++)
-		s += line(sc, r) + "\n";
-	return s.erase(s.find_last_not_of('\n') + 1) + "\n";
-}
-
-// Read the panel until its screen contains s; false when it ended or ms ran out first.
-static bool seen(ptyproc &p, screen &sc, const std::string &s, int ms = 5000)
-{
-	long long end = now() + ms;
-	int keep = p.ms;
-	p.ms = 10;
-	bool ok;
-	for (;;) {
-		feed(sc, p);
-		ok = text(sc).find(s) != std::string::npos;
-		if (ok || p.done || now() >= end)
-			break;
-		ptyreadn(p, p.obuf.size() + 1);
-	}
-	p.ms = keep;
-	return ok;
-}
+// ---- The live panel, seen through a terminal emulator (tests/lib/vt.h).
 
 // The panel on an image holding the lamps at 17 and the switches at 1234567, 80 by 24.
 static std::string picture(const std::string &img, int cols = 80)

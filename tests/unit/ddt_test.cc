@@ -113,6 +113,10 @@ TEST(ddtread, WholeLine)
 	EXPECT_EQ(w, 0201040000003u);
 	EXPECT_FALSE(ddtword("MOVEI 1,NOSUCH", nullptr, &w));
 	EXPECT_FALSE(ddtword("", nullptr, &w));
+	// An altmode command other than $Q inside a line is refused, not read for ever.
+	EXPECT_FALSE(ddtword("\033D", nullptr, &w));
+	EXPECT_FALSE(ddtword("1+\033D", nullptr, &w));
+	EXPECT_TRUE(ddtword("\033Q", nullptr, &w));
 }
 
 // Names: the current program's and the globals read plainly; another program's local is read

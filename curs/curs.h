@@ -1,0 +1,21 @@
+// A full screen on the terminal with ncurses, for the panel and the watch, and every way out of it
+// giving the terminal back as it was found.
+#pragma once
+
+#include <time.h>
+
+// Take the terminal for a full screen, or one "ERROR: " line and exit(1): standard input and
+// output must be a terminal (need: what to say when they are not) of a kind TERM names (who: the
+// program, as "the panel", for its message), with
+// cursor addressing. A signal that ends the program puts the terminal back first; a bus error
+// that ours says is the machine's is fault's to tell and end; ncurses takes a stop. Signals from
+// outside are held back until cwait. Keys come raw, without delay, the keypad's as KEY_ codes; the
+// cursor is hidden.
+void cbegin(const char *who, const char *need, void (*fault)(), bool (*ours)(const void *a));
+// After KEY_RESIZE: the bytes a signal handler sends to end the screen, made for the new size.
+void cresized();
+// Wait until a key may be there or t has passed, with the held-back signals let in: 1 a key, 0 the
+// time, -1 a signal came (a stop or a new window size: draw again), -2 the terminal is gone.
+int cwait(const struct timespec *t);
+// The terminal back as it was, the signals as before cbegin.
+void cend();

@@ -1,0 +1,130 @@
+// make install on a PC: the simulated machine's programs and their manual pages under a DESTDIR,
+// every page read by man, and sessions with the installed programs.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/lib/fixture.h"
+#include "tests/lib/pty.h"
+
+constexpr const char *PREFIX = "/usr/local";
+const std::vector<std::string> PROGRAMS = {"con6-dump", "con6-load", "con6-panel", "con6-sim",
+                                           "con6-watch"};
+const std::vector<std::string> PAGES = {"con6-dump", "con6-load",  "con6-panel",
+                                        "con6-sim",  "con6-watch", "con6"};
+
+// Every file under dir, as paths below it, sorted.
+static void walk(const std::string &dir, const std::string &rel, std::vector<std::string> &out)
+{
+	DIR *d = opendir((dir + rel).c_str());
+	if (!d)
+		return;
+	while (struct dirent *e = readdir(d)) {
+		std::string n = e->d_name;
+		if (n == "." || n == "..")
+			continue;
+		struct stat st;
+		lstat((dir + rel + "/" + n).c_str(), &st);
+		if (S_ISDIR(st.st_mode))
+			walk(dir, rel + "/" + n, out);
+		else
+			out.push_back(rel + "/" + n);
+	}
+	closedir(d);
+	std::sort(out.begin(), out.end());
+}
+
+class installed : public tmpdir
+{
+      protected:
+	std::string root, bin;
+	void SetUp() override
+	{
+		tmpdir::SetUp();
+		root = at("dest");
+		bin = root + PREFIX + "/bin/";
+		ptyopts o;
+		o.argv = {CON6_CMAKE, "--install", CON6_BUILD, "--prefix", PREFIX};
+		o.env = {"DESTDIR=" + root};
+		o.in = stdin_kind::null;
+		ptyresult r = ptyrun(o, {});
+		ASSERT_EQ(status(r.status), "exited with 0") << r.out << r.err;
+	}
+};
+
+// Exactly the programs, their pages compressed as Debian's are, and the package's documents.
+TEST_F(installed, files)
+{
+	std::vector<std::string> want, got;
+	for (auto &p : PROGRAMS)
+		want.push_back(std::string(PREFIX) + "/bin/" + p);
+	for (auto &p : PAGES)
+		want.push_back(std::string(PREFIX) + "/share/man/man1/" + p + ".1.gz");
+	want.push_back(std::string(PREFIX) + "/share/doc/con6-sim/changelog.gz");
+	want.push_back(std::string(PREFIX) + "/share/doc/con6-sim/copyright");
+	std::sort(want.begin(), want.end());
+	walk(root, "", got);
+	EXPECT_EQ(got, want);
+	for (auto &p : PROGRAMS) {
+		struct stat st;
+		ASSERT_EQ(stat((bin + p).c_str(), &st), 0) << p;
+		EXPECT_EQ(st.st_mode & 0777, 0755u) << p;
+	}
+}
+
+// man reads every installed page without a warning, headed by its own name.
+TEST_F(installed, every_page_reads)
+{
+	for (auto &p : PAGES) {
+		SCOPED_TRACE(p);
+		ptyopts o;
+		std::string page = root + PREFIX + "/share/man/man1/" + p + ".1.gz";
+		o.argv = {which("man"), "--warnings", "-l", page};
+		o.env = {"MANWIDTH=80", "MANPAGER=cat", "LC_ALL=C.UTF-8"};
+		o.in = stdin_kind::null;
+		ptyresult r = ptyrun(o, {});
+		EXPECT_EQ(status(r.status), "exited with 0");
+		EXPECT_EQ(r.err, "");
+		std::string head = p;
+		std::transform(head.begin(), head.end(), head.begin(), ::toupper);
+		EXPECT_EQ(r.out.rfind(head + "(1)", 0), 0u) << r.out.substr(0, 200);
+		EXPECT_NE(r.out.find("\nNAME\n       " + p + " "), std::string::npos);
+	}
+}
+
+// The installed programs at work: the console on its demo machine, then a program loaded into an
+// image, examined by name in the console and watched.
+TEST_F(installed, sessions)
+{
+	ptyopts o;
+	o.argv = {bin + "con6-sim"};
+	ptyresult r = ptyrun(o, {"1000/\n\032"});
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(show(r.out), show("1000/   MOVEI 1,3   \r\n\r1001/   MOVE 2,@1007(1)   \r\n"));
+
+	std::string img = at("my.img"), mag = CON6_DATA "/magdmp.bin";
+	o.argv = {bin + "con6-load", img, mag};
+	o.in = stdin_kind::null;
+	r = ptyrun(o, {});
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(r.out, mag + ": SBLK, 304 words in 11 blocks, 777200-777700, start 777200, 128 "
+	                       "symbols: loaded and verified\n");
+
+	o.argv = {bin + "con6-sim", "-y", mag, img};
+	o.in = stdin_kind::term;
+	r = ptyrun(o, {"LOOKL/\032"});
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n"));
+
+	o.argv = {bin + "con6-watch", img, "-y", mag, "--once", "LOOKL-LOOKL+1", "GO:h"};
+	o.in = stdin_kind::null;
+	r = ptyrun(o, {});
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	EXPECT_EQ(r.out, "LOOKL/   CAMN W,0(A)\nLOOKL+1/   CAME H,A(A)\nHIGH/   700200,,635550\n");
+}
