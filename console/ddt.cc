@@ -408,7 +408,7 @@ static void oper(int c)
 	store(char(c));
 }
 
-// NAME: names the current location.
+// NAME: names the location last opened (by "\" too, which leaves "." as it was).
 static void define()
 {
 	tyo(':');
@@ -422,7 +422,7 @@ static void define()
 	char s[SYMLEN + 1]; // the first six characters count
 	upname(s, con.buf, n < SYMLEN ? size_t(n) : SYMLEN);
 	clearline();
-	if (!name || !letter || !symdef(con.syms, s, con.dot)) {
+	if (!name || !letter || !symdef(con.syms, s, con.addr)) {
 		typestr("?   ");
 		return;
 	}
