@@ -241,7 +241,8 @@ static void search(int kind, word v)
 	release6();
 	crlf();
 	unlimit();
-	con.tfmt = con.pfmt; // DDT is back at its start: the modes of one altmode end
+	con.opened = 0; // DDT is back at its start: no location open, the modes of one altmode end
+	con.tfmt = con.pfmt;
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
@@ -255,6 +256,7 @@ static void zero()
 	release6();
 	crlf();
 	unlimit();
+	con.opened = 0;
 	con.tfmt = con.pfmt;
 }
 
