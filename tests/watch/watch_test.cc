@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -239,14 +238,9 @@ constexpr uint32_t STEPPED = 02000, ONCE = 02001, STILL = 01000;
 // (the watch is reading by then, however slow its start).
 static pid_t writer(const std::string &img, int hz, double secs)
 {
-	pid_t pid = fork();
-	if (pid != 0)
+	volatile uint64_t *m;
+	if (pid_t pid = imgwriter(img, &m))
 		return pid;
-	int fd = open(img.c_str(), O_RDWR);
-	auto *m = (volatile uint64_t *)mmap(nullptr, IMG_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED,
-	                                    fd, 0);
-	if (m == MAP_FAILED)
-		_exit(1);
 	struct timespec t0;
 	clock_gettime(CLOCK_MONOTONIC, &t0);
 	for (int i = 1; i <= int(hz * secs); i++) {
