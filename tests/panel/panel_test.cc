@@ -315,9 +315,7 @@ class panel_live : public tmpdir
 	{
 		ptyopts o;
 		o.argv = {CON6_SIM, img};
-		std::string why;
-		ASSERT_TRUE(ptystart(sim, o, &why)) << why;
-		ASSERT_TRUE(ptywaitraw(sim));
+		ASSERT_NO_FATAL_FAILURE(rawstart(sim, o));
 	}
 	// After the panel has gone: the terminal as it was, the screen the shell's again.
 	void restored(const ptyresult &r)
