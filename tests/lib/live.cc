@@ -1,4 +1,5 @@
-// The panel's and the watch's tests' common ground: start, ways out, the terminal given back.
+// The panel's and the watch's tests' common ground: a run checked, the start, the ways out, the
+// terminal given back.
 #include "tests/lib/live.h"
 
 #include <signal.h>
@@ -13,6 +14,16 @@ std::string replace(std::string s, const std::string &from, const std::string &t
 	for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size())
 		s.replace(i, from.size(), to);
 	return s;
+}
+
+void ran(const ptyresult &r, int code, const std::string &out, const std::string &err,
+         const std::string &img)
+{
+	EXPECT_EQ(r.why, "");
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), "exited with " + std::to_string(code));
+	EXPECT_EQ(r.out, out);
+	EXPECT_EQ(r.err, replace(err, "IMG", img));
 }
 
 void livestart(ptyproc &p, screen &sc, const ptyopts &o)

@@ -1,5 +1,6 @@
-// What the tests of the two full-screen programs, the panel and the watch, share: the program
-// started on a pseudo-terminal under libvterm, the ways out of it, and the terminal given back.
+// What the tests of the two full-screen programs, the panel and the watch, share: a run's
+// result checked, the program started on a pseudo-terminal under libvterm, the ways out of it,
+// and the terminal given back.
 #pragma once
 
 #include <string>
@@ -9,6 +10,11 @@
 
 // s with every from replaced by to.
 std::string replace(std::string s, const std::string &from, const std::string &to);
+
+// A run of the program to its end: no hang, the exit status code, exactly out on standard
+// output and err on standard error, IMG standing in err for the image's name.
+void ran(const ptyresult &r, int code, const std::string &out, const std::string &err,
+         const std::string &img);
 
 // The program started as o says, shown on sc, until its first picture (its keys' line, ending
 // "q: leave"); a failure if it does not come.

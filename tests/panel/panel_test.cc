@@ -137,11 +137,7 @@ TEST_P(cli_test, output_status_image)
 		o.argv.push_back(a == "IMG" ? img : a);
 	o.in = stdin_kind::null;
 	ptyresult r = ptyrun(o, {});
-	EXPECT_EQ(r.why, "");
-	EXPECT_FALSE(r.hung);
-	EXPECT_EQ(status(r.status), "exited with " + std::to_string(c.code));
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, replace(c.err, "IMG", img));
+	ran(r, c.code, c.out, c.err, img);
 	if (c.sw >= 0)
 		want[IMG_SW] = uint64_t(c.sw);
 	EXPECT_EQ(imgdiff(want, load(img)), "");

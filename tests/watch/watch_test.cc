@@ -205,11 +205,7 @@ TEST_P(cli_test, output_status_image)
 	o.in = stdin_kind::null;
 	o.cwd = dir;
 	ptyresult r = ptyrun(o, {});
-	EXPECT_EQ(r.why, "");
-	EXPECT_FALSE(r.hung);
-	EXPECT_EQ(status(r.status), "exited with " + std::to_string(c.code));
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, replace(c.err, "IMG", img));
+	ran(r, c.code, c.out, c.err, img);
 	EXPECT_EQ(imgdiff(common(), load(img)), "");
 }
 
