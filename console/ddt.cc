@@ -20,11 +20,9 @@ void ddtinit()
 	con.bang = 0;
 }
 
-static char up(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
-
 static bool namechr(int c)
 {
-	c = up(c);
+	c = upchar(c);
 	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
 }
 
@@ -300,7 +298,7 @@ static void altcmd(int c)
 	int n = con.alt, num = con.altn;
 	con.alt = 0;
 	con.altn = -1;
-	char u = up(c);
+	char u = upchar(c);
 	if (c >= 040 && c <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(c);
 	ddtval v;
@@ -333,7 +331,16 @@ static void altcmd(int c)
 		if (v.st == DV_WORD) {
 			con.mask = v.v;
 			sp();
+		} else { // alone, a quantity: where DDT keeps its mask
+			store(ESC);
+			store('M');
 		}
+		return;
+	case 'I': // where DDT keeps the saved PI status
+		if (!lastname())
+			return;
+		store(ESC);
+		store('I');
 		return;
 	case 'W':
 	case 'N':
@@ -502,6 +509,40 @@ int ddtcmd(int c)
 		return 1;
 	case ':':
 		define();
+		return 1;
+	case '"':
+	case '&': {
+		// The last quantity (or the argument, which becomes it) as text or in RADIX-50.
+		tyo(c);
+		if (!arg(&v))
+			return 1;
+		if (v.st == DV_WORD)
+			con.q = v.v;
+		char t[40];
+		if (c == '"')
+			ddttext(t, con.q);
+		else
+			ddtr50(t, con.q, con.tfmt.radix);
+		for (char *k = t; *k; k++)
+			tyob(*k); // control characters as they are, as DDT's teletype gets them
+		sp();
+		return 1;
+	}
+	case '?':
+		// DDT lists the names used before their definition; the console keeps none. The
+		// argument goes, the location is closed and the modes of one altmode end.
+		tyo(c);
+		if (!arg(&v))
+			return 1;
+		crlf();
+		crlf();
+		con.opened = 0;
+		con.tfmt = con.pfmt;
+		return 1;
+	case '#': // DDT's plus
+		tyo(c);
+		if (lastname())
+			store('+');
 		return 1;
 	case '<':
 	case '>':

@@ -27,6 +27,11 @@ struct ddtval {
 	size_t bad;   // where reading stopped, for DV_UNDEF and DV_BAD: the end of the name or key
 };
 
+// Where the reference's DDT keeps its search mask and the saved PI status, which $M and $I
+// alone stand for (the console keeps its mask in its state: these are only numbers here).
+constexpr word DDT_MSK = 036517;
+constexpr word DDT_PI = 036514;
+
 // The line s[0..n-1] as DDT reads it: syllables (octal numbers, whose 8 and 9 count as such,
 // "10." decimal, "1.5" floating, ".", names, ESC Q) joined by + - * and ' (divide); a blank ends
 // a field, "," puts what is before it in the accumulator (the device of an I/O instruction), "@"
@@ -55,3 +60,9 @@ struct ddtfmt {
 char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t); // in the mode
 char *ddtaddr(char *p, word a, const ddtfmt *f, const symtab *t); // a location, before "/"
 char *ddtnum(char *p, word v, int radix);                         // a number, "." if decimal
+// A word as DDT's " types it: seven-bit characters from the left (the NULs left out, the word
+// first moved up a bit when its top eight bits are clear), control characters as they are.
+char *ddttext(char *p, word w);
+// A word as DDT's & types it: its four code bits (as a number shifted up two) in the radix,
+// a blank, and the rest in RADIX-50 by DDT's own conversion (codes past 47 included).
+char *ddtr50(char *p, word w, int radix);

@@ -17,11 +17,9 @@ struct rd {
 	ddtval r; // the verdict so far
 };
 
-static char up(char c) { return c >= 'a' && c <= 'z' ? char(c - 040) : c; }
-
 static bool namechr(char c)
 {
-	c = up(c);
+	c = upchar(c);
 	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
 }
 
@@ -63,14 +61,20 @@ static word quo(word a, word b)
 	return word(x / y) & WORD_M;
 }
 
-// One syllable at r->p into *v: a number, ".", a name or ESC Q; false with the verdict set when
-// it has none.
+// One syllable at r->p into *v: a number, ".", a name, ESC Q, ESC M or ESC I; false with the
+// verdict set when it has none.
 static bool syllable(rd *r, word *v)
 {
 	const char *s = r->p;
-	if (s + 1 < r->e && s[0] == ESC && up(s[1]) == 'Q') {
+	if (s + 1 < r->e && s[0] == ESC && upchar(s[1]) == 'Q') {
 		r->p += 2;
 		*v = r->c->q;
+		return true;
+	}
+	// $M and $I alone: the locations where DDT keeps the search mask and the saved PI status.
+	if (s + 1 < r->e && s[0] == ESC && (upchar(s[1]) == 'M' || upchar(s[1]) == 'I')) {
+		*v = upchar(s[1]) == 'M' ? DDT_MSK : DDT_PI;
+		r->p += 2;
 		return true;
 	}
 	if (s[0] == ESC) { // any other altmode command ends no syllable: nothing to read here
@@ -81,7 +85,7 @@ static bool syllable(rd *r, word *v)
 	bool name = false;
 	int dots = 0;
 	for (; q < r->e && namechr(*q); q++) {
-		char c = up(*q);
+		char c = upchar(*q);
 		name |= !(c >= '0' && c <= '9') && c != '.';
 		dots += c == '.';
 	}
@@ -109,20 +113,23 @@ static bool syllable(rd *r, word *v)
 		*v = r->c->dot;
 		return true;
 	}
-	if (dots > 1) {
+	if (dots == q - s) {
 		r->r.st = DV_BAD;
 		return false;
 	}
+	// Each "." starts the fraction again from the decimal number before the first one, and
+	// DDT's value is that number when no digit follows the last ("1.2." is 1, "1.2.3" 1.3).
 	const char *dot = static_cast<const char *>(memchr(s, '.', size_t(q - s)));
-	if (dot && dot + 1 < q) { // a fraction: floating point
+	const char *last = dot;
+	for (const char *d = s; d < q; d++)
+		if (*d == '.')
+			last = d;
+	if (dot && last + 1 < q) { // a fraction: floating point
 		double x = 0, f = 1;
-		for (const char *d = s; d < q; d++)
-			if (*d == '.')
-				continue;
-			else if (d < dot)
-				x = x * 10 + (*d - '0');
-			else
-				x += (f /= 10) * (*d - '0');
+		for (const char *d = s; d < dot; d++)
+			x = x * 10 + (*d - '0');
+		for (const char *d = last + 1; d < q; d++)
+			x += (f /= 10) * (*d - '0');
 		*v = tofloat(x);
 		return true;
 	}

@@ -1,8 +1,6 @@
 // DDT's typeout of a word, pure: instructions with the operation and device names DDT carries,
 // numbers, halfwords and floating point in its radix, addresses by the symbol table's rule.
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "pdp6/ddt.h"
@@ -131,8 +129,7 @@ static char *addr(char *p, word a, const ddtfmt *f, const symtab *t)
 	if (!k || f->radix == 8)
 		return p + strlen(p);
 	word x = 0; // symaddr's offset is octal
-	for (const char *d = k + 1; *d; d++)
-		x = x * 8 + word(*d - '0');
+	octnum(k + 1, k + strlen(k), &x);
 	return ddtnum(k + 1, x, f->radix);
 }
 
@@ -208,6 +205,8 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 	const char *n = named(w & OP_M, 0, NOPS);
 	if (!n)
 		n = decoded(o);
+	if (!n) // a device name whose value is the operation field: PTP, TTY, DCSA...
+		n = named(w & OP_M, NOPS, sizeof table / sizeof table[0]);
 	if (!n)
 		return halves(p, w, f, t);
 	p = put(p, n);
@@ -215,49 +214,154 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 	return operands(p, w, f, t, false);
 }
 
-// Floating point: the value in decimal to eight digits, cut (not rounded), "#" before an
-// unnormalized fraction; from 0.1 to below 10^7 as a decimal fraction, else as 0.D...E+N.
+// DDT's powers of ten for its floating typeout, as its table holds them (the small ones cut,
+// not rounded): 10^32, 10^16, 10^8, 10^4, 10^2, 10 and their reciprocals, in that order.
+constexpr word FLT_BIG[] = {0353473426555, 0266434157116, 0233575360400,
+                            0216470400000, 0207620000000, 0204500000000};
+constexpr word FLT_SMALL[] = {0026637304365, 0113715126246, 0146527461670,
+                              0163643334273, 0172507534122, 0175631463146};
+constexpr int FLT_NPOW = 6;
+constexpr word FLT_TENTH = FLT_SMALL[5]; // below it (as integers) a word types with E-
+constexpr word FLT_E8 = FLT_BIG[2];      // from it up, with E+
+constexpr word FLT_M_CARRY =
+        0377777777777; // the 35 bits below the binary point of a fixed fraction
+constexpr int FLT_V_CARRY = 35;
+
+// FMPR on two positive floating words as the PDP-6 does it: the 54-bit product of the
+// fractions normalized in full, then rounded at its 27th bit.
+static word fmpr(word a, word b)
+{
+	word fa = a & FLT_M_FRAC, fb = b & FLT_M_FRAC;
+	if (!fa || !fb)
+		return 0;
+	int e = int(a >> FLT_V_EXP) + int(b >> FLT_V_EXP) - 0200;
+	word m = fa * fb; // below 2^54
+	while (!(m >> 53)) {
+		m <<= 1;
+		e--;
+	}
+	m = (m >> FLT_V_EXP) + (m >> (FLT_V_EXP - 1) & 1);
+	if (m >> FLT_V_EXP) {
+		m >>= 1;
+		e++;
+	}
+	return word(e & 0377) << FLT_V_EXP | m;
+}
+
+// A number in decimal, as DDT's recursive divide types it; n counts its digits (none for 0).
+static char *decimal(char *p, word v, int *n)
+{
+	if (!v) {
+		*p++ = '0';
+		return p;
+	}
+	if (v >= 10)
+		p = decimal(p, v / 10, n);
+	++*n;
+	*p++ = char('0' + v % 10);
+	return p;
+}
+
+// A positive floating word as a fixed decimal fraction: its integer part, the point, then
+// digits of the fraction until eight in all have been typed (one at least) or nothing is left.
+static char *fixedfrac(char *p, word a)
+{
+	word frac = a & FLT_M_FRAC;
+	int sh = int(a >> FLT_V_EXP) - 0200 - FLT_V_EXP; // the value is frac * 2^sh, sh <= 0 here
+	word ip = 0, fp = 0;                             // the integer part; 35 bits of fraction
+	if (sh >= 0)
+		ip = frac << sh;
+	else if (sh >= -FLT_V_CARRY) {
+		ip = frac >> -sh;
+		fp = frac << (FLT_V_CARRY + sh) & FLT_M_CARRY;
+	} else if (sh > -FLT_V_CARRY - 36)
+		fp = frac >> (-sh - FLT_V_CARRY);
+	int n = 0;
+	p = decimal(p, ip, &n);
+	*p++ = '.';
+	for (n -= 8;;) {
+		fp *= 10;
+		*p++ = char('0' + (fp >> FLT_V_CARRY));
+		fp &= FLT_M_CARRY;
+		if (!fp || ++n >= 0)
+			break;
+	}
+	return p;
+}
+
+// Floating point as DDT types it: "-" for a negative word (then its magnitude), "#" for a
+// fraction below one half; from 0.1 to below 10^8 (compared as integers) a decimal fraction,
+// else scaled into that range by its powers of ten with FMPR, the steps counted as E-N or E+N.
 static char *floating(char *p, word w)
 {
-	bool neg = w & SIGN_M;
-	word m = neg ? (WORD_M + 1 - w) & WORD_M : w;
-	word frac = m & FLT_M_FRAC;
-	double x = ldexp(double(frac), int(m >> FLT_V_EXP & 0377) - 0200 - FLT_V_EXP);
-	if (neg)
+	if (w & SIGN_M) {
 		*p++ = '-';
-	if (w && frac < FLT_NORM)
+		w = (WORD_M + 1 - w) & WORD_M;
+		if (w & SIGN_M)
+			w = 0; // the most negative word, its own negative: -0.0
+	}
+	if (w && !(w & FLT_NORM))
 		*p++ = '#';
-	if (x == 0)
-		return put(p, "0.0");
-	char e[40]; // d.dddddddddddddddde+NN: the digits exact well past the eight
-	snprintf(e, sizeof e, "%.16e", x);
-	char dig[9];
-	dig[0] = e[0];
-	memcpy(dig + 1, e + 2, 7);
-	int nd = 8;
-	while (nd > 1 && dig[nd - 1] == '0')
-		nd--;
-	int x10 = atoi(strchr(e, 'e') + 1) + 1; // x = 0.D... times 10^x10
-	if (x >= 0.1 && x < 1e7) {
-		if (x10 <= 0)
-			*p++ = '0';
-		for (int k = 0; k < x10; k++)
-			*p++ = k < nd ? dig[k] : '0';
-		*p++ = '.';
-		if (x10 >= nd)
-			*p++ = '0';
-		for (int k = x10 < 0 ? x10 : 0; k < 0; k++)
-			*p++ = '0';
-		for (int k = x10 > 0 ? x10 : 0; k < nd; k++)
-			*p++ = dig[k];
+	if (!w || (w >= FLT_TENTH && w < FLT_E8)) {
+		p = fixedfrac(p, w);
 		*p = 0;
 		return p;
 	}
-	*p++ = '0';
-	*p++ = '.';
-	for (int k = 0; k < nd; k++)
-		*p++ = dig[k];
-	return p + sprintf(p, "E%+d", x10);
+	bool big = w >= FLT_E8;
+	word e = 0;
+	for (int k = 0; k < FLT_NPOW; k++) {
+		e <<= 1;
+		if (big ? w >= FLT_BIG[k] : w <= FLT_SMALL[k]) {
+			w = fmpr(w, big ? FLT_SMALL[k] : FLT_BIG[k]);
+			e |= 1;
+		}
+	}
+	p = fixedfrac(p, w);
+	int n = 0;
+	p = decimal(put(p, big ? "E+" : "E-"), e, &n);
+	*p = 0;
+	return p;
+}
+
+constexpr word TXT_M_TOP = 0776000000000; // the top eight bits: clear, the text starts a bit low
+constexpr int TXT_N = 7;                  // bits a character
+constexpr word R50_W5 = 0606500000;       // 40^5, the weight of a name's first character
+
+char *ddttext(char *p, word w)
+{
+	if (!(w & TXT_M_TOP))
+		w = w << 1 & WORD_M;
+	while (w) {
+		word c = w >> (36 - TXT_N);
+		w = w << TXT_N & WORD_M;
+		if (c)
+			*p++ = char(c);
+	}
+	*p = 0;
+	return p;
+}
+
+char *ddtr50(char *p, word w, int radix)
+{
+	p = number(p, (w >> R50_V_CODE & R50_M_CODE) << 2, radix);
+	*p++ = ' ';
+	// DDT's characters: 0 blank (it types "/"), 1-12 digits, 13-44 letters, 45 "." 46 "$"
+	// 47 "%" and, past them, what its arithmetic makes.
+	for (word v = w & R50_M_NAME;;) {
+		word c = v / R50_W5 + 057;
+		v = v % R50_W5 * 050;
+		if (c > 071)
+			c += 7;
+		if (c > 0132)
+			c -= 070;
+		if (c == 043)
+			c = 056;
+		*p++ = char(c);
+		if (!v)
+			break;
+	}
+	*p = 0;
+	return p;
 }
 
 char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t)

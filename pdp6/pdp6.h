@@ -22,7 +22,9 @@ bool unsquoze(word w, char *out);
 // upper (a character outside the set counts as a blank); the code bits 0.
 word squoze(const char *name);
 
-// The name s upper-cased into d: up to n characters (fewer at a NUL), then a NUL; the count.
+// One character upper-cased, as a name's are; and the name s upper-cased into d: up to n
+// characters (fewer at a NUL), then a NUL; the count.
+constexpr char upchar(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
 size_t upname(char *d, const char *s, size_t n);
 
 // The octal digits at s, up to e or the first other character, as a number into *v (a value past

@@ -70,7 +70,7 @@ size_t upname(char *d, const char *s, size_t n)
 {
 	size_t k = 0;
 	for (; k < n && s[k]; k++)
-		d[k] = s[k] >= 'a' && s[k] <= 'z' ? char(s[k] - 040) : s[k];
+		d[k] = upchar(s[k]);
 	d[k] = 0;
 	return k;
 }

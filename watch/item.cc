@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "machine/machine.h"
+#include "pdp6/pdp6.h"
 #include "watch/watch.h"
 
 static bool namec(char c)
@@ -33,8 +34,7 @@ static const char *loc(const char **p, uint32_t *a)
 		if (num && !oct)
 			return "not an octal number";
 		if (oct) {
-			for (uint32_t i = 0; i < n && t <= ADR_M; i++)
-				t = t * 8 + word(s[i] - '0');
+			octnum(s, s + n, &t);
 		} else if (!first) {
 			return "an offset is an octal number";
 		} else if (!ws.syms || !symname(ws.syms, s, n, &t)) {

@@ -50,6 +50,8 @@ TEST(ddtread, AsTheReferenceReads)
 	        {"17,1", 0740000001},
 	        {"2*3+1", 7},
 	        {"1+2*3", 7},
+	        {"1.2.3", 0201514631463}, // each point starts the fraction again: 1.3
+	        {"1.2.", 1},              // no digit after the last: the decimal number
 	        {"2-3*4", 0777777777766},
 	        {"100.", 0144},
 	        {"7.5", 0203740000000},
@@ -99,7 +101,7 @@ TEST(ddtread, AsTheReferenceReads)
 		EXPECT_EQ(rd(s).st, DV_NONE) << '"' << s << '"';
 	for (const char *s : {"FOO", "CAO", "UFA", "XX100", "UUO01", "1A", "$2R", "FOO+1"})
 		EXPECT_EQ(rd(s).st, DV_UNDEF) << s;
-	for (const char *s : {"(1", "1)", "1.2.3"})
+	for (const char *s : {"(1", "1)", ".."})
 		EXPECT_EQ(rd(s).st, DV_BAD) << s;
 }
 
@@ -190,6 +192,9 @@ TEST(ddttype, AsTheReferenceTypes)
 	};
 	for (auto &c : cases)
 		EXPECT_EQ(ty(c.w), c.out) << std::oct << c.w;
+	EXPECT_EQ(ty(0010400000000), "PTP 10,0"); // an operation field a device name holds
+	EXPECT_EQ(ty(0030205001546), "DCSA 4,1546(5)");
+	EXPECT_EQ(ty(0011400000000), "(11400)0"); // CR's value has more than the field
 	EXPECT_EQ(ty(0201000000003, TM_SYM, 10), "MOVEI 3.");
 	EXPECT_EQ(ty(0201040000003, TM_SYM, 10), "MOVEI 1.,3.");
 	EXPECT_EQ(ty(0254020001000, TM_HALF), "(254020)1000");
@@ -197,10 +202,47 @@ TEST(ddttype, AsTheReferenceTypes)
 	EXPECT_EQ(ty(0777777777777, TM_NUM), "777777777777");
 	EXPECT_EQ(ty(0777777777777, TM_NUM, 10), "-1.");
 	EXPECT_EQ(ty(0777777777000, TM_NUM, 10), "-512.");
-	EXPECT_EQ(ty(0201400000000, TM_FLOAT), "1.0");
-	EXPECT_EQ(ty(0550000001000, TM_FLOAT), "-8388576.0");
-	EXPECT_EQ(ty(0201062001000, TM_FLOAT), "#0.19532012");
-	EXPECT_EQ(ty(1, TM_FLOAT), "#0.21895288E-46");
+}
+
+// Floating point: DDT's own steps (its powers of ten, cut, applied with FMPR; the digits cut),
+// so the last digit is the reference's; the bounds 0.1 and 10^8 compared as integers.
+TEST(ddttype, FloatingAsTheReferenceTypes)
+{
+	struct {
+		word w;
+		const char *out;
+	} cases[] = {
+	        {0, "0.0"},
+	        {0201400000000, "1.0"},
+	        {0576400000000, "-1.0"},
+	        {0400000000000, "-0.0"}, // its own negative
+	        {1, "#0.21895288E-46"},
+	        {0777777777777, "-#0.21895288E-46"},
+	        {0377777777777, "1.7014118E+38"},
+	        {0000400000000, "0.14693679E-38"},
+	        {0175631463145, "0.99999998E-1"}, // below DDT's 0.1
+	        {0175631463146, "0.09999999"},    // DDT's 0.1
+	        {0175631463147, "0.10000000"},    // digits to eight while any fraction is left
+	        {0233575360377, "99999999.0"},
+	        {0233575360400, "0.99999999E+8"}, // DDT's 10^8, times its 10^-8
+	        {0233575360401, "1.0E+8"},
+	        {0002663437347, "1.0E-38"},
+	        {0002663437346, "0.99999997E-38"},
+	        {0411670403770, "-#4.6401101E+34"},
+	        {0676141354541, "-0.87781775E-19"},
+	        {0165717360742, "0.44199999E-3"},
+	        {0254000001000, "#0.67108863E+8"}, // unnormalized: the product normalized in full
+	        {0332000000000, "#0.0E+16"},       // a zero fraction, compared by its exponent
+	        {0572000000000, "-#0.0"},
+	        {0567777777662, "-#0.00014877"},
+	        {0223000535202, "#698.50781"},
+	        {0201062001000, "#0.19532012"},
+	        {0230535065134, "11439435.5"},
+	        {0550000001000, "-8388576.0"},
+	        {0557273610370, "-41501.878"},
+	};
+	for (auto &c : cases)
+		EXPECT_EQ(ty(c.w, TM_FLOAT), c.out) << std::oct << c.w;
 }
 
 // Typeout with two programs: the current program's names and the globals, never another
