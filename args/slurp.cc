@@ -2,6 +2,7 @@
 #include "args/slurp.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,6 +68,17 @@ void slurp(int fd, const char *path, filebuf *f, size_t max)
 			return;
 		f->n += size_t(k);
 	}
+}
+
+bool slurpname(const char *path, filebuf *f, size_t max)
+{
+	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
+	if (fd < 0)
+		return false;
+	slurp(fd, path, f, max);
+	if (fd)
+		close(fd);
+	return true;
 }
 
 void unslurp(filebuf *f)

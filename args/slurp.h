@@ -15,5 +15,8 @@ struct filebuf {
 // error, a file of more than max bytes, or no memory for it: "ERROR: path: ..." on standard
 // error and exit 1.
 void slurp(int fd, const char *path, filebuf *f, size_t max);
+// The file named path ("-": standard input) opened and slurped into f: false, with errno, when
+// it cannot be opened (the caller names it, with its own exit status).
+bool slurpname(const char *path, filebuf *f, size_t max);
 // The mapping given back.
 void unslurp(filebuf *f);

@@ -2,7 +2,6 @@
 #include "args/symfile.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,12 +23,8 @@ static symtab one;  // its table, before it joins the others
 
 void symfile(symtab *t, const char *path)
 {
-	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
-	if (fd < 0)
+	if (!slurpname(path, &fin, MAXFILE))
 		refuse(path, strerror(errno));
-	slurp(fd, path, &fin, MAXFILE);
-	if (fd)
-		close(fd);
 	if (symread(&one, &pg, fin.b, fin.n) < 0)
 		refuse(path, one.why);
 	if (!symappend(t, &one))

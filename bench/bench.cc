@@ -8,7 +8,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -463,14 +462,9 @@ static double oncpu(pid_t pid)
 // mapped image, until the child is killed.
 static pid_t stepper(const std::string &img, int n, int hz)
 {
-	pid_t pid = fork();
-	if (pid != 0)
+	volatile uint64_t *m;
+	if (pid_t pid = imgwriter(img, &m))
 		return pid;
-	int fd = open(img.c_str(), O_RDWR);
-	auto *m = (volatile uint64_t *)mmap(nullptr, IMG_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED,
-	                                    fd, 0);
-	if (m == MAP_FAILED)
-		_exit(1);
 	for (uint64_t v = 1;; v++) {
 		for (int a = 0; a < n; a++)
 			m[a] = v;

@@ -128,6 +128,23 @@ int cwait(const struct timespec *t)
 	return n > 0;
 }
 
+bool cedit(int c, char *entry, int *n)
+{
+	if (c == KEY_BACKSPACE || c == 0177 || c == '\b' || c == erasechar()) {
+		if (*n > 0)
+			entry[--*n] = 0;
+		else
+			*n = -1;
+	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
+		return true;
+	} else if (c == 033) {
+		*n = -1;
+	} else {
+		beep();
+	}
+	return false;
+}
+
 void cend()
 {
 	endwin();

@@ -17,5 +17,9 @@ void cresized();
 // Wait until a key may be there or t has passed, with the held-back signals let in: 1 a key, 0 the
 // time, -1 a signal came (a stop or a new window size: draw again), -2 the terminal is gone.
 int cwait(const struct timespec *t);
+// A key at a prompt that edits what is typed there (entry, *n characters; -1: no prompt):
+// Backspace erases one (with none, the prompt goes), Esc ends the prompt, any other key but
+// Return beeps; true for Return, which the caller takes entry on and ends the prompt.
+bool cedit(int c, char *entry, int *n);
 // The terminal back as it was, the signals as before cbegin.
 void cend();

@@ -34,6 +34,21 @@ int vfail(program *p, int64_t at, bool line, const char *fmt, va_list ap);
 extern size_t fprog; // how far the decoder got, in bytes (of guesses, the furthest is told)
 extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
 
+// A text file read a line at a time.
+struct lines {
+	const unsigned char *b; // the file's bytes
+	size_t n;               // how many
+	size_t pos;             // where the next line begins
+	size_t at;              // where the line last read begins
+	uint32_t no;            // its number, from 1
+};
+constexpr bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
+// The next line of l into s..e: without its newline, what follows cmt (when not 0), and the
+// blanks (and a CR) at either end; false at the end of the file.
+bool nextline(lines *l, char cmt, const unsigned char *&s, const unsigned char *&e);
+// The refusal of line no: -1.
+int lfail(program *p, uint32_t no, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
 // The refusal of the block at byte at, of n words for a, that the file cuts short.
 int pastend(program *p, size_t at, uint32_t a, uint32_t n);
 

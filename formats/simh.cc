@@ -26,20 +26,8 @@ constexpr const char *others[] = {"attach", "boot", "break", "continue", "detach
 
 static uint64_t seen[CORE_N / 64];     // the addresses deposited into
 static uint32_t dlo = HALF_M, dhi = 0; // the lowest and highest of them (the last script's too)
-static word *core;    // their words, by address: mapped the first time a script deposits
-static uint32_t line; // the line being read, from 1
-
-static int lfail(program *p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-static int lfail(program *p, const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	vfail(p, line, true, fmt, ap);
-	va_end(ap);
-	return -1;
-}
-
-static bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
+static word *core; // their words, by address: mapped the first time a script deposits
+static lines ln;   // the script's lines
 
 // The next field of s..e (up to a blank) into f..fe; s moves past it and the blanks after.
 static void field(const unsigned char *&s, const unsigned char *e, const unsigned char *&f,
@@ -82,29 +70,32 @@ static int addrs(program *p, const unsigned char *f, const unsigned char *fe, ui
 		word lo, hi;
 		int d = octal(s, fe, &lo);
 		if (d <= 0)
-			return lfail(p, "the address %.*s is not octal", int(fe - f), f);
+			return lfail(p, ln.no, "the address %.*s is not octal", int(fe - f), f);
 		hi = lo;
 		if (s < fe && (*s == '-' || *s == ':' || *s == '/')) {
 			unsigned char c = *s++;
 			if (octal(s, fe, &hi) <= 0)
-				return lfail(p, "the address %.*s is not octal", int(fe - f), f);
+				return lfail(p, ln.no, "the address %.*s is not octal", int(fe - f),
+				             f);
 			if (c == '/') {
 				if (hi == 0)
-					return lfail(p, "a count of 0 in %.*s", int(fe - f), f);
+					return lfail(p, ln.no, "a count of 0 in %.*s", int(fe - f),
+					             f);
 				hi = lo + hi - 1;
 			}
 		}
 		if (s < fe && *s != ',')
-			return lfail(p, "the address %.*s is not octal", int(fe - f), f);
+			return lfail(p, ln.no, "the address %.*s is not octal", int(fe - f), f);
 		if (s < fe)
 			s++; // SimH takes a comma at the end too
 		if (lo > HALF_M || hi > HALF_M)
-			return lfail(p, "the address %.*s is past 777777", int(fe - f), f);
+			return lfail(p, ln.no, "the address %.*s is past 777777", int(fe - f), f);
 		if (hi < lo)
-			return lfail(p, "the range %.*s ends below its start", int(fe - f), f);
-		if (k == max)
-			return lfail(p, "more than %d parts in the address %.*s", max, int(fe - f),
+			return lfail(p, ln.no, "the range %.*s ends below its start", int(fe - f),
 			             f);
+		if (k == max)
+			return lfail(p, ln.no, "more than %d parts in the address %.*s", max,
+			             int(fe - f), f);
 		a[k] = uint32_t(lo);
 		n[k++] = uint32_t(hi - lo + 1);
 	}
@@ -145,20 +136,12 @@ int dsimh(program *p, const unsigned char *b, size_t n)
 		memset(seen + dlo / 64, 0, (dhi / 64 - dlo / 64 + 1) * sizeof seen[0]);
 	dlo = HALF_M;
 	dhi = 0;
-	line = 0;
+	ln = {b, n, 0, 0, 0};
 	bool any = false, went = false;
 	uint64_t total = 0;
-	for (size_t pos = 0; pos < n;) {
-		const unsigned char *s = b + pos, *e = static_cast<const unsigned char *>(
-		                                          memchr(s, '\n', n - pos));
-		e = e ? e : b + n;
-		fprog = pos;
-		pos = size_t(e - b) + 1;
-		line++;
-		while (s < e && blank(*s))
-			s++;
-		while (e > s && (blank(e[-1]) || e[-1] == '\r'))
-			e--;
+	const unsigned char *s, *e;
+	while (nextline(&ln, 0, s, e)) {
+		fprog = ln.at;
 		if (s == e || *s == ';' || *s == '#')
 			continue;
 		const unsigned char *c, *ce, *f, *fe;
@@ -171,26 +154,27 @@ int dsimh(program *p, const unsigned char *b, size_t n)
 		}
 		any = true;
 		if (!dep && !go)
-			return lfail(p,
+			return lfail(p, ln.no,
 			             "SimH's %.*s command: only deposits (d ADDR WORD) and go ADDR "
 			             "are read",
 			             int(ce - c), c);
 		if (went)
-			return lfail(p, "%.*s after the go: SimH runs it once the program stops",
+			return lfail(p, ln.no,
+			             "%.*s after the go: SimH runs it once the program stops",
 			             int(ce - c), c);
 		if (go) {
 			field(s, e, f, fe);
 			word a;
 			const unsigned char *q = f;
 			if (f == fe)
-				return lfail(p,
+				return lfail(p, ln.no,
 				             "%.*s without an address starts where the machine "
 				             "stopped: name the start",
 				             int(ce - c), c);
 			if (octal(q, fe, &a) <= 0 || q != fe || s != e)
-				return lfail(p, "not %.*s ADDR (octal)", int(ce - c), c);
+				return lfail(p, ln.no, "not %.*s ADDR (octal)", int(ce - c), c);
 			if (a > HALF_M)
-				return lfail(p, "start address past 777777");
+				return lfail(p, ln.no, "start address past 777777");
 			p->start = int64_t(a);
 			went = true;
 			continue;
@@ -200,49 +184,54 @@ int dsimh(program *p, const unsigned char *b, size_t n)
 		if (sym)
 			field(s, e, f, fe);
 		if (f < fe && *f == '-')
-			return lfail(p, "the switch %.*s is not read: deposits are octal or -m",
+			return lfail(p, ln.no,
+			             "the switch %.*s is not read: deposits are octal or -m",
 			             int(fe - f), f);
 		uint32_t a[PARTS], k[PARTS];
 		int np = addrs(p, f, fe, a, k, PARTS);
 		if (np < 0)
 			return -1;
 		if (np == 0)
-			return lfail(p, "not d ADDR WORD: no address");
+			return lfail(p, ln.no, "not d ADDR WORD: no address");
 		word w;
 		const unsigned char *q = s;
 		int d = octal(q, e, &w);
 		if (std::find(s, e, ';') != e)
-			return lfail(p, "a comment after the word, which SimH refuses");
+			return lfail(p, ln.no, "a comment after the word, which SimH refuses");
 		// An instruction, with -m or (as SimH reads one anyway) a word that begins with
 		// its operation's name: read as DDT reads it.
 		if (sym || (s < e && isalpha(*s))) {
 			char in[LINEMAX];
 			size_t len = size_t(e - s);
 			if (len >= sizeof in)
-				return lfail(p, "the instruction is longer than %zu characters",
+				return lfail(p, ln.no,
+				             "the instruction is longer than %zu characters",
 				             sizeof in - 1);
 			memcpy(in, s, len);
 			in[len] = 0;
 			// Printing characters only: DDT's reader takes ESC as an altmode.
 			for (size_t c = 0; c < len; c++)
 				if (!isprint((unsigned char)in[c]))
-					return lfail(p, "not d -m ADDR INSTRUCTION: a control "
-					                "character in it");
+					return lfail(p, ln.no,
+					             "not d -m ADDR INSTRUCTION: a control "
+					             "character in it");
 			if (!ddtword(in, nullptr, &w) || w > WORD_M)
-				return lfail(p, "not d -m ADDR INSTRUCTION: %s is no instruction",
-				             in);
+				return lfail(p, ln.no,
+				             "not d -m ADDR INSTRUCTION: %s is no instruction", in);
 		} else if (d < 0) {
-			return lfail(p, "the word %.*s is wider than 36 bits", int(e - s), s);
-		} else if (d == 0 || q != e) {
-			return lfail(p, "not d ADDR WORD: %.*s is not an octal word", int(e - s),
+			return lfail(p, ln.no, "the word %.*s is wider than 36 bits", int(e - s),
 			             s);
+		} else if (d == 0 || q != e) {
+			return lfail(p, ln.no, "not d ADDR WORD: %.*s is not an octal word",
+			             int(e - s), s);
 		}
 		for (int i = 0; i < np; i++) {
 			if ((total += k[i]) > DEPMAX)
-				return lfail(p, "more than %llo words deposited in all",
+				return lfail(p, ln.no, "more than %llo words deposited in all",
 				             (unsigned long long)DEPMAX);
 			if (!core && !(core = (word *)room(CORE_N * sizeof(word))))
-				return lfail(p, "no memory for core's words: %s", strerror(errno));
+				return lfail(p, ln.no, "no memory for core's words: %s",
+				             strerror(errno));
 			dlo = a[i] < dlo ? a[i] : dlo;
 			dhi = a[i] + k[i] - 1 > dhi ? a[i] + k[i] - 1 : dhi;
 			for (uint32_t x = a[i]; x < a[i] + k[i]; x++) {

@@ -204,19 +204,10 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 	symclear(t);
 	*like = 0;
 	bool first = true;
-	uint32_t line = 0;
-	for (size_t pos = 0; pos < n;) {
-		const unsigned char *s = p + pos, *e = static_cast<const unsigned char *>(
-		                                          memchr(s, '\n', n - pos));
-		e = e ? e : p + n;
-		pos = size_t(e - p) + 1;
-		line++;
-		if (const void *c = memchr(s, ';', size_t(e - s)))
-			e = static_cast<const unsigned char *>(c);
-		while (s < e && (*s == ' ' || *s == '\t'))
-			s++;
-		while (e > s && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r'))
-			e--;
+	lines ln = {p, n, 0, 0, 0};
+	const unsigned char *s, *e;
+	while (nextline(&ln, ';', s, e)) {
+		uint32_t line = ln.no;
 		if (s == e)
 			continue;
 		const unsigned char *nm = s;

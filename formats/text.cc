@@ -12,28 +12,15 @@
 #include "pdp6/symtab.h"
 
 static uint64_t seen[CORE_N / 64]; // the addresses the file has given a word
-static uint32_t line;              // the line being read, from 1
-
-// The refusal of the line being read.
-static int lfail(program *p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-static int lfail(program *p, const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	vfail(p, line, true, fmt, ap);
-	va_end(ap);
-	return -1;
-}
+static lines ln;                   // the file's lines
 
 // The refusal of a line that is no word, stopped at s.
 static int malformed(program *p, const unsigned char *s, const unsigned char *e)
 {
 	if (s < e && (*s == '8' || *s == '9'))
-		return lfail(p, "%c is not an octal digit", *s);
-	return lfail(p, "not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
+		return lfail(p, ln.no, "%c is not an octal digit", *s);
+	return lfail(p, ln.no, "not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
 }
-
-static bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // An octal number at s (up to e), its value in *v, or -1 with *v past WORD_M when it has more
 // than 36 bits; the number of digits.
@@ -47,21 +34,11 @@ static int octal(const unsigned char *&s, const unsigned char *e, word *v)
 int dtext(program *p, const unsigned char *b, size_t n)
 {
 	memset(seen, 0, sizeof seen);
-	line = 0;
+	ln = {b, n, 0, 0, 0};
 	bool any = false;
-	for (size_t pos = 0; pos < n;) {
-		const unsigned char *s = b + pos, *e = static_cast<const unsigned char *>(
-		                                          memchr(s, '\n', n - pos));
-		e = e ? e : b + n;
-		fprog = pos;
-		pos = size_t(e - b) + 1;
-		line++;
-		if (const void *c = memchr(s, ';', size_t(e - s)))
-			e = static_cast<const unsigned char *>(c);
-		while (s < e && blank(*s))
-			s++;
-		while (e > s && (blank(e[-1]) || e[-1] == '\r'))
-			e--;
+	const unsigned char *s, *e;
+	while (nextline(&ln, ';', s, e)) {
+		fprog = ln.at;
 		if (s == e)
 			continue;
 		bool word5 =
@@ -75,11 +52,11 @@ int dtext(program *p, const unsigned char *b, size_t n)
 			for (s += 5; s < e && blank(*s); s++)
 				;
 			if (!octal(s, e, &a) || s != e)
-				return lfail(p, "not start N (N octal)");
+				return lfail(p, ln.no, "not start N (N octal)");
 			if (a > HALF_M)
-				return lfail(p, "start address past 777777");
+				return lfail(p, ln.no, "start address past 777777");
 			if (p->start != NOSTART)
-				return lfail(p, "a second start line");
+				return lfail(p, ln.no, "a second start line");
 			p->start = int64_t(a);
 			continue;
 		}
@@ -90,11 +67,11 @@ int dtext(program *p, const unsigned char *b, size_t n)
 		if (!octal(s, e, &w) || s != e)
 			return malformed(p, s, e);
 		if (a > HALF_M)
-			return lfail(p, "address past 777777");
+			return lfail(p, ln.no, "address past 777777");
 		if (w > WORD_M)
-			return lfail(p, "word past 36 bits");
+			return lfail(p, ln.no, "word past 36 bits");
 		if (seen[a / 64] >> (a % 64) & 1)
-			return lfail(p, "a second word for %o", unsigned(a));
+			return lfail(p, ln.no, "a second word for %o", unsigned(a));
 		seen[a / 64] |= uint64_t(1) << (a % 64);
 		block *l = p->blk + p->nblk - 1;
 		if (p->nblk && l->a + l->n == a)

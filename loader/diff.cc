@@ -1,7 +1,6 @@
 // What changed: the words of a range of core against those an older program file gives them,
 // each that differs printed as octal text with its old value and its name.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -18,12 +17,8 @@ static word *was;     // the range as it leaves it, in memory mapped for the ran
 // The old file decoded into older, or "ERROR: FILE: ..." and out.
 static void readold(const char *path, int f, int pk)
 {
-	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
-	if (fd < 0)
+	if (!slurpname(path, &fin, MAXFILE))
 		die(path, strerror(errno));
-	slurp(fd, path, &fin, MAXFILE);
-	if (fd)
-		close(fd);
 	if (decode(&older, fin.b, fin.n, f, pk, extof(path)) < 0)
 		die(path, refusal(&older));
 }

@@ -1,6 +1,5 @@
 // con6-load: a program file decoded and checked whole, then deposited into core and read back.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -27,12 +26,8 @@ constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", null
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
 {
-	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
-	if (fd < 0)
+	if (!slurpname(path, &fin, MAXFILE))
 		die(path, strerror(errno));
-	slurp(fd, path, &fin, MAXFILE);
-	if (fd)
-		close(fd);
 	return fin.n;
 }
 

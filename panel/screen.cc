@@ -105,20 +105,11 @@ static void typing(int c)
 			entry[nentry] = 0; // past 32 bits
 			beep();
 		}
-	} else if (c == KEY_BACKSPACE || c == 0177 || c == '\b' || c == erasechar()) {
-		if (nentry > 0)
-			entry[--nentry] = 0;
-		else
-			nentry = -1;
-	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
+	} else if (cedit(c, entry, &nentry)) {
 		uint32_t v;
 		if (nentry > 0 && octal(entry, REG_MAX, &v))
 			setsw(v);
 		nentry = -1;
-	} else if (c == 033) {
-		nentry = -1;
-	} else {
-		beep();
 	}
 }
 

@@ -125,22 +125,13 @@ static void typing(int c)
 	if (c > 0 && c < 0177 && itemc(c) && nentry < ITEMLEN) {
 		entry[nentry++] = char(c);
 		entry[nentry] = 0;
-	} else if (c == KEY_BACKSPACE || c == 0177 || c == '\b' || c == erasechar()) {
-		if (nentry > 0)
-			entry[--nentry] = 0;
-		else
-			nentry = -1;
-	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
+	} else if (cedit(c, entry, &nentry)) {
 		const char *why = nentry > 0 ? additem(entry) : nullptr;
 		if (why)
 			snprintf(msg, sizeof msg, "%s: %s", entry, why);
 		else if (nentry > 0)
 			cur = ws.n - 1;
 		nentry = -1;
-	} else if (c == 033) {
-		nentry = -1;
-	} else {
-		beep();
 	}
 }
 

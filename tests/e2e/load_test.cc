@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -930,25 +929,6 @@ TEST_F(loader, simh_pdp10_loads_a_data8_dump)
 			        << oct(a) << ": dumped " << oct(m[a]) << ", pdp10 holds " << oct(w);
 }
 
-// Holds the image's lock as another con6 program would: the descriptor, to let go by closing it.
-static int hold(const char *path)
-{
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	EXPECT_GE(fd, 0);
-	EXPECT_EQ(flock(fd, LOCK_EX), 0);
-	return fd;
-}
-
-// Nothing more from the program for a while: it is waiting.
-static bool waits(ptyproc &p, const char *never)
-{
-	int ms = p.ms;
-	p.ms = 300;
-	bool came = ptyexpect(p, never);
-	p.ms = ms;
-	return !came && !p.done;
-}
-
 // The console's examine and deposit wait while another program holds the lock, then complete.
 TEST_F(loader, console_waits_for_the_lock)
 {
@@ -956,18 +936,16 @@ TEST_F(loader, console_waits_for_the_lock)
 	ptyopts o;
 	o.argv = {CON6_SIM, "core.img"};
 	ptyproc p;
-	std::string why;
-	ASSERT_TRUE(ptystart(p, o, &why)) << why;
-	ASSERT_TRUE(ptywaitraw(p));
+	ASSERT_NO_FATAL_FAILURE(rawstart(p, o));
 	int fd = hold("core.img");
 	ASSERT_TRUE(ptytype(p, "1000/"));
-	EXPECT_TRUE(waits(p, "MOVEI")) << show(p.obuf);
+	EXPECT_TRUE(quiet(p, "MOVEI", 300)) << show(p.obuf);
 	close(fd);
 	EXPECT_TRUE(ptyexpect(p, "1000/   MOVEI 1,3   ")) << show(p.obuf);
 
 	fd = hold("core.img");
 	ASSERT_TRUE(ptytype(p, "5\n")); // deposit, then open the next location
-	EXPECT_TRUE(waits(p, "1001/"));
+	EXPECT_TRUE(quiet(p, "1001/", 300));
 	EXPECT_EQ(load("core.img")[01000], 0201040000003u) << "deposited through the lock";
 	close(fd);
 	EXPECT_TRUE(ptyexpect(p, "5\r\n\r1001/   MOVE 2,@1007(1)   ")) << show(p.obuf);
@@ -993,7 +971,7 @@ TEST_F(loader, load_and_dump_wait_for_the_lock)
 		ptyproc p;
 		std::string why;
 		ASSERT_TRUE(ptystart(p, o, &why)) << why;
-		EXPECT_TRUE(waits(p, "\n"));
+		EXPECT_TRUE(quiet(p, "\n", 300));
 		EXPECT_EQ(load("core.img")[01000],
 		          prog == std::string(CON6_LOAD) ? 0201040000003u : WORD_M);
 		close(fd);

@@ -555,9 +555,7 @@ TEST_P(sessions_test, terminal_and_image)
 	} else {
 		o.ctty = false; // so the hang-up reaches it as a failed read, not SIGHUP
 		ptyproc p;
-		std::string why;
-		ASSERT_TRUE(ptystart(p, o, &why)) << why;
-		ASSERT_TRUE(ptywaitraw(p));
+		ASSERT_NO_FATAL_FAILURE(rawstart(p, o));
 		ASSERT_TRUE(ptytype(p, s.keys));
 		ptyreadn(p, s.out.size());
 		bool alive = !p.done;
@@ -601,9 +599,7 @@ TEST_F(e2e_console, deposit_reaches_file_at_once)
 	std::string img = at("core.img");
 	save(img, makeimage(common));
 	ptyproc p;
-	std::string why;
-	ASSERT_TRUE(ptystart(p, opts({img}), &why)) << why;
-	ASSERT_TRUE(ptywaitraw(p));
+	ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({img})));
 	ASSERT_TRUE(ptytype(p, "100/5\r"));
 	ASSERT_TRUE(ptyexpect(p, "5\r\n\r"));
 	EXPECT_EQ(load(img)[0100], 5u);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -114,15 +113,6 @@ TEST_F(whole, killed_load_leaves_all_or_nothing)
 	}
 	EXPECT_EQ(torn, 0) << "of 20 loads killed part-way";
 	EXPECT_GT(hit, 0) << "no load was still running when the signal came";
-}
-
-// Holds a file's lock as a live writer does: the descriptor, to let go by closing it.
-static int hold(const char *path)
-{
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	EXPECT_GE(fd, 0) << path;
-	EXPECT_EQ(flock(fd, LOCK_EX), 0);
-	return fd;
 }
 
 // A dump or a new image sweeps its directory: a temp nobody holds (its writer died) goes, a live
@@ -285,16 +275,6 @@ TEST_F(whole, loaded_words_are_on_the_disk)
 	}
 }
 
-// Nothing more on the terminal for a while: the program waits.
-static bool quiet(ptyproc &p, const std::string &never, int ms)
-{
-	int was = p.ms;
-	p.ms = ms;
-	bool came = ptyexpect(p, never);
-	p.ms = was;
-	return !came && !p.done;
-}
-
 static const std::string SAYS =
         "waiting for core.img: another program holds it (Ctrl-Z leaves)\r\n\r";
 
@@ -320,9 +300,7 @@ TEST_F(whole, console_says_it_waits_and_ctrl_z_leaves)
 		ptyopts o;
 		o.argv = {CON6_SIM, "core.img"};
 		ptyproc p;
-		std::string why;
-		ASSERT_TRUE(ptystart(p, o, &why)) << why;
-		ASSERT_TRUE(ptywaitraw(p));
+		ASSERT_NO_FATAL_FAILURE(rawstart(p, o));
 		ASSERT_TRUE(ptytype(p, r.before));
 		if (*r.before) {
 			ASSERT_TRUE(ptyexpect(p, "1000/   MOVEI 1,3   "));
@@ -356,9 +334,7 @@ TEST_F(whole, console_acts_once_the_lock_is_free)
 	ptyopts o;
 	o.argv = {CON6_SIM, "core.img"};
 	ptyproc p;
-	std::string why;
-	ASSERT_TRUE(ptystart(p, o, &why)) << why;
-	ASSERT_TRUE(ptywaitraw(p));
+	ASSERT_NO_FATAL_FAILURE(rawstart(p, o));
 	int fd = hold("core.img");
 	ASSERT_TRUE(ptytype(p, "1000/"));
 	EXPECT_TRUE(ptyexpect(p, SAYS)) << show(p.obuf);

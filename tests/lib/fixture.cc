@@ -1,5 +1,8 @@
-// The image helpers as GoogleTest assertions, and the per-test directory.
+// The image helpers as GoogleTest assertions, a lock held and a program awaited on its
+// terminal, and the per-test directory.
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include "tests/lib/fixture.h"
 
@@ -10,6 +13,30 @@ image load(const std::string &path)
 	image m;
 	EXPECT_EQ(getimg(path, m), IMG_BYTES) << path;
 	return m;
+}
+
+int hold(const char *path)
+{
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	EXPECT_GE(fd, 0) << path;
+	EXPECT_EQ(flock(fd, LOCK_EX), 0);
+	return fd;
+}
+
+bool quiet(ptyproc &p, const std::string &never, int ms)
+{
+	int was = p.ms;
+	p.ms = ms;
+	bool came = ptyexpect(p, never);
+	p.ms = was;
+	return !came && !p.done;
+}
+
+void rawstart(ptyproc &p, const ptyopts &o)
+{
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	ASSERT_TRUE(ptywaitraw(p));
 }
 
 void sized(const std::string &path, off_t n) { save(path, distinct(size_t(n / 8))); }

@@ -5,10 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/lib/image.h"
+#include "tests/lib/pty.h"
 
 void save(const std::string &path, const image &m); // the words as the file, a failure if not
 image load(const std::string &path);                // the file's words; a failure if it holds fewer
 void sized(const std::string &path, off_t n);       // n bytes of words, each distinct and non-zero
+
+// Holds a file's lock as another con6 program does while it works: the descriptor, to let go
+// by closing it.
+int hold(const char *path);
+// Nothing more on the terminal for ms milliseconds, never not shown: the program waits.
+bool quiet(ptyproc &p, const std::string &never, int ms);
+// The program started as o says, on a terminal it has put in raw mode; a failure if not (wrap
+// the call in ASSERT_NO_FATAL_FAILURE to stop the test there).
+void rawstart(ptyproc &p, const ptyopts &o);
 
 // A directory of its own for each test's files, under TMPDIR (or /tmp), removed after it.
 class tmpdir : public testing::Test

@@ -1,8 +1,11 @@
 // The image and file helpers of the tests and the bench: whole files in and out, scratch
 // directories.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,19 @@
 #include "tests/lib/image.h"
 
 namespace fs = std::filesystem;
+
+pid_t imgwriter(const std::string &img, volatile uint64_t **m)
+{
+	pid_t pid = fork();
+	if (pid != 0)
+		return pid;
+	int fd = open(img.c_str(), O_RDWR);
+	void *p = mmap(nullptr, IMG_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	if (p == MAP_FAILED)
+		_exit(1);
+	*m = static_cast<volatile uint64_t *>(p);
+	return 0;
+}
 
 bool putimg(const std::string &path, const image &m)
 {

@@ -20,6 +20,11 @@ std::string oct(uint64_t v);
 // The words that differ, in octal, at most a few.
 std::string imgdiff(const image &want, const image &got);
 
+// A child that writes straight into the image, as a running program's stores land: in the
+// parent its pid (-1 when fork fails); in the child 0, with *m the image mapped shared for
+// writing (a child that cannot map it exits 1).
+pid_t imgwriter(const std::string &img, volatile uint64_t **m);
+
 // A file's bytes, "" where it cannot be read.
 std::string file(const std::string &path);
 // What lies at a path, to show it unchanged: its kind, a regular file's bytes, a directory's

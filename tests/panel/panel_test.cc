@@ -20,6 +20,7 @@
 
 #include "tests/lib/clock.h"
 #include "tests/lib/fixture.h"
+#include "tests/lib/live.h"
 #include "tests/lib/pty.h"
 #include "tests/lib/vt.h"
 
@@ -35,13 +36,6 @@ static image common()
 	m[IMG_LED] = HIGH | 017;
 	m[IMG_SW] = HIGH | 01234567;
 	return m;
-}
-
-static std::string replace(std::string s, const std::string &from, const std::string &to)
-{
-	for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size())
-		s.replace(i, from.size(), to);
-	return s;
 }
 
 // The panel on a terminal of a known kind and size; LINES and COLUMNS would override the size.
@@ -143,11 +137,7 @@ TEST_P(cli_test, output_status_image)
 		o.argv.push_back(a == "IMG" ? img : a);
 	o.in = stdin_kind::null;
 	ptyresult r = ptyrun(o, {});
-	EXPECT_EQ(r.why, "");
-	EXPECT_FALSE(r.hung);
-	EXPECT_EQ(status(r.status), "exited with " + std::to_string(c.code));
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, replace(c.err, "IMG", img));
+	ran(r, c.code, c.out, c.err, img);
 	if (c.sw >= 0)
 		want[IMG_SW] = uint64_t(c.sw);
 	EXPECT_EQ(imgdiff(want, load(img)), "");
@@ -309,40 +299,24 @@ class panel_live : public tmpdir
 	}
 	void TearDown() override
 	{
-		if (p.pid > 0 && !p.done)
-			ptyfinish(p);
+		liveend(p, sc);
 		if (sim.pid > 0 && !sim.done)
 			ptyfinish(sim);
-		if (sc.vt)
-			vterm_free(sc.vt);
 		tmpdir::TearDown();
 	}
 	// Start the panel and wait for its first picture.
-	void start(ptyopts o)
-	{
-		std::string why;
-		ASSERT_TRUE(ptystart(p, o, &why)) << why;
-		vtopen(sc, o.rows, o.cols);
-		ASSERT_TRUE(seen(p, sc, "q: leave")) << text(sc) << "\nstderr: " << p.ebuf;
-	}
+	void start(ptyopts o) { livestart(p, sc, o); }
 	// A console on the image beside the panel, on a terminal of its own, raw.
 	void console()
 	{
 		ptyopts o;
 		o.argv = {CON6_SIM, img};
-		std::string why;
-		ASSERT_TRUE(ptystart(sim, o, &why)) << why;
-		ASSERT_TRUE(ptywaitraw(sim));
+		ASSERT_NO_FATAL_FAILURE(rawstart(sim, o));
 	}
 	// After the panel has gone: the terminal as it was, the screen the shell's again.
 	void restored(const ptyresult &r)
 	{
-		ASSERT_TRUE(r.after_ok);
-		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
-		feed(sc, p);
-		EXPECT_FALSE(sc.alt) << "still on the alternate screen";
-		EXPECT_TRUE(sc.cursor) << "the cursor is still hidden";
-		EXPECT_EQ(text(sc), "\n") << "the shell's screen is not back";
+		::restored(p, sc, r);
 		size_t kx = r.out.rfind("\033[?1h"), lx = r.out.rfind("\033[?1l");
 		EXPECT_TRUE(kx == std::string::npos || (lx != std::string::npos && lx > kx))
 		        << "the cursor keys were left in application mode";
@@ -498,17 +472,6 @@ TEST_F(panel_live, switches_reach_console)
 }
 
 // Every way out gives the terminal back: keys, signals, and the image shrinking under it.
-struct wayout {
-	const char *name;
-	std::string keys;    // typed, or
-	int sig = 0;         // sent, or
-	bool shrink = false; // the image truncated by someone else
-	std::string status = "exited with 0";
-	std::string err = "";
-};
-
-static void PrintTo(const wayout &w, std::ostream *o) { *o << w.name; }
-
 const wayout wayouts[] = {
         {"q", "q"},
         {"capital_q", "Q"},
@@ -534,19 +497,7 @@ TEST_P(wayout_test, terminal_restored)
 {
 	const wayout &w = GetParam();
 	start(panelopts(img));
-	if (!w.keys.empty()) {
-		ASSERT_TRUE(ptytype(p, w.keys));
-	}
-	if (w.sig) {
-		ASSERT_EQ(kill(p.pid, w.sig), 0);
-	}
-	if (w.shrink) {
-		ASSERT_EQ(truncate(img.c_str(), 4096), 0);
-	}
-	ptyresult r = ptyfinish(p);
-	EXPECT_FALSE(r.hung);
-	EXPECT_EQ(status(r.status), w.status);
-	EXPECT_EQ(r.err, replace(w.err, "IMG", img));
+	ptyresult r = leave(p, w, img);
 	restored(r);
 	if (!w.shrink) {
 		EXPECT_EQ(imgdiff(common(), load(img)), "");

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,6 +20,7 @@
 
 #include "tests/lib/clock.h"
 #include "tests/lib/fixture.h"
+#include "tests/lib/live.h"
 #include "tests/lib/pty.h"
 #include "tests/lib/vt.h"
 
@@ -37,13 +37,6 @@ static image common()
 }
 
 constexpr const char *SYMS = "BUF 1000\nCNT 2000\nBIG 1000002\n";
-
-static std::string replace(std::string s, const std::string &from, const std::string &to)
-{
-	for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size())
-		s.replace(i, from.size(), to);
-	return s;
-}
 
 // One word of the image changed in place, as a running program's store lands: a file written
 // anew would be short for a moment, and the watch would meet a bus error.
@@ -212,11 +205,7 @@ TEST_P(cli_test, output_status_image)
 	o.in = stdin_kind::null;
 	o.cwd = dir;
 	ptyresult r = ptyrun(o, {});
-	EXPECT_EQ(r.why, "");
-	EXPECT_FALSE(r.hung);
-	EXPECT_EQ(status(r.status), "exited with " + std::to_string(c.code));
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, replace(c.err, "IMG", img));
+	ran(r, c.code, c.out, c.err, img);
 	EXPECT_EQ(imgdiff(common(), load(img)), "");
 }
 
@@ -245,14 +234,9 @@ constexpr uint32_t STEPPED = 02000, ONCE = 02001, STILL = 01000;
 // (the watch is reading by then, however slow its start).
 static pid_t writer(const std::string &img, int hz, double secs)
 {
-	pid_t pid = fork();
-	if (pid != 0)
+	volatile uint64_t *m;
+	if (pid_t pid = imgwriter(img, &m))
 		return pid;
-	int fd = open(img.c_str(), O_RDWR);
-	auto *m = (volatile uint64_t *)mmap(nullptr, IMG_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED,
-	                                    fd, 0);
-	if (m == MAP_FAILED)
-		_exit(1);
 	struct timespec t0;
 	clock_gettime(CLOCK_MONOTONIC, &t0);
 	for (int i = 1; i <= int(hz * secs); i++) {
@@ -406,10 +390,7 @@ class watch_live : public watchdir
 	}
 	void TearDown() override
 	{
-		if (p.pid > 0 && !p.done)
-			ptyfinish(p);
-		if (sc.vt)
-			vterm_free(sc.vt);
+		liveend(p, sc);
 		watchdir::TearDown();
 	}
 	void start(const std::vector<std::string> &args, int rows = 24, int cols = 80)
@@ -419,10 +400,7 @@ class watch_live : public watchdir
 		o.env = {"TERM=xterm", "LINES=", "COLUMNS="};
 		o.rows = (unsigned short)rows;
 		o.cols = (unsigned short)cols;
-		std::string why;
-		ASSERT_TRUE(ptystart(p, o, &why)) << why;
-		vtopen(sc, rows, cols);
-		ASSERT_TRUE(seen(p, sc, "q: leave")) << text(sc) << "\nstderr: " << p.ebuf;
+		livestart(p, sc, o);
 	}
 	// Wait until the screen is exactly want.
 	void shows(const std::string &want, int ms = 5000)
@@ -435,15 +413,7 @@ class watch_live : public watchdir
 		EXPECT_EQ(text(sc), want);
 	}
 	// After the watch has gone: the terminal as it was, the screen the shell's again.
-	void restored(const ptyresult &r)
-	{
-		ASSERT_TRUE(r.after_ok);
-		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
-		feed(sc, p);
-		EXPECT_FALSE(sc.alt) << "still on the alternate screen";
-		EXPECT_TRUE(sc.cursor) << "the cursor is still hidden";
-		EXPECT_EQ(text(sc), "\n") << "the shell's screen is not back";
-	}
+	void restored(const ptyresult &r) { ::restored(p, sc, r); }
 	// The typeout of a screen row in reverse video, and nothing else of the row.
 	std::string reversed(int r)
 	{
@@ -571,17 +541,6 @@ TEST_F(watch_live, window_size_changes)
 
 // Every way out gives the terminal back: keys, signals, a hang-up, and the image cut short under
 // the watch, which is the machine's bus error.
-struct wayout {
-	const char *name;
-	std::string keys;    // typed, or
-	int sig = 0;         // sent, or
-	bool shrink = false; // the image truncated by someone else
-	std::string status = "exited with 0";
-	std::string err = "";
-};
-
-static void PrintTo(const wayout &w, std::ostream *o) { *o << w.name; }
-
 const wayout wayouts[] = {
         {"q", "q"},
         {"capital_q", "Q"},
@@ -606,19 +565,7 @@ TEST_P(wayout_test, terminal_restored)
 {
 	const wayout &w = GetParam();
 	start({"IMG", "1000", "777777"});
-	if (!w.keys.empty()) {
-		ASSERT_TRUE(ptytype(p, w.keys));
-	}
-	if (w.sig) {
-		ASSERT_EQ(kill(p.pid, w.sig), 0);
-	}
-	if (w.shrink) {
-		ASSERT_EQ(truncate(img.c_str(), 4096), 0);
-	}
-	ptyresult r = ptyfinish(p);
-	EXPECT_FALSE(r.hung);
-	EXPECT_EQ(status(r.status), w.status);
-	EXPECT_EQ(r.err, replace(w.err, "IMG", img));
+	ptyresult r = leave(p, w, img);
 	restored(r);
 	if (!w.shrink) {
 		EXPECT_EQ(imgdiff(common(), load(img)), "");
