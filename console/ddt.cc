@@ -241,7 +241,8 @@ static void search(int kind, word v)
 	release6();
 	crlf();
 	unlimit();
-	con.tfmt = con.pfmt; // DDT is back at its start: the modes of one altmode end
+	con.opened = 0; // DDT is back at its start: no location open, the modes of one altmode end
+	con.tfmt = con.pfmt;
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
@@ -255,6 +256,7 @@ static void zero()
 	release6();
 	crlf();
 	unlimit();
+	con.opened = 0;
 	con.tfmt = con.pfmt;
 }
 
@@ -408,7 +410,7 @@ static void oper(int c)
 	store(char(c));
 }
 
-// NAME: names the current location.
+// NAME: names the location last opened (by "\" too, which leaves "." as it was).
 static void define()
 {
 	tyo(':');
@@ -422,7 +424,7 @@ static void define()
 	char s[SYMLEN + 1]; // the first six characters count
 	upname(s, con.buf, n < SYMLEN ? size_t(n) : SYMLEN);
 	clearline();
-	if (!name || !letter || !symdef(con.syms, s, con.dot)) {
+	if (!name || !letter || !symdef(con.syms, s, con.addr)) {
 		typestr("?   ");
 		return;
 	}

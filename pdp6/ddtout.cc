@@ -133,8 +133,8 @@ static char *addr(char *p, word a, const ddtfmt *f, const symtab *t)
 	return ddtnum(k + 1, x, f->radix);
 }
 
-// An address in an instruction but an I/O one: as addr, or, relative, minus a number near the
-// top of the half.
+// An address in an instruction with an operation but an I/O one: as addr, or, relative, minus a
+// number near the top of the half.
 static char *iaddr(char *p, word a, const ddtfmt *f, const symtab *t)
 {
 	if (a >= NEG_MIN && !f->absa) {
@@ -159,8 +159,9 @@ static char *halves(char *p, word w, const ddtfmt *f, const symtab *t)
 	return addr(p, rh(w), f, t);
 }
 
-// AC or device, "@", address, index: what follows the operation's name.
-static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io)
+// AC or device, "@", address, index: what follows the operation's name. An I/O operation's
+// address and that of a word whose operation is 0 never type as minus a number.
+static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io, bool neg)
 {
 	if (io) {
 		word d = w & DEV_M;
@@ -175,7 +176,7 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 	}
 	if (w >> INST_V_IND & 1)
 		*p++ = '@';
-	p = io ? addr(p, rh(w), f, t) : iaddr(p, rh(w), f, t);
+	p = neg ? iaddr(p, rh(w), f, t) : addr(p, rh(w), f, t);
 	if (word x = w >> INST_V_XR & INST_M_XR) {
 		*p++ = '(';
 		p = field(p, x, f, t);
@@ -195,12 +196,12 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 	if (o == 0) {
 		if (!lh(w))
 			return addr(p, w, f, t);
-		return operands(p, w, f, t, false);
+		return operands(p, w, f, t, false, false);
 	}
 	if (o >= OP_IO) {
 		p = put(p, named(w & IOOP_M, 0, NOPS));
 		*p++ = ' ';
-		return operands(p, w, f, t, true);
+		return operands(p, w, f, t, true, false);
 	}
 	const char *n = named(w & OP_M, 0, NOPS);
 	if (!n)
@@ -211,7 +212,7 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 		return halves(p, w, f, t);
 	p = put(p, n);
 	*p++ = ' ';
-	return operands(p, w, f, t, false);
+	return operands(p, w, f, t, false, true);
 }
 
 // DDT's powers of ten for its floating typeout, as its table holds them (the small ones cut,

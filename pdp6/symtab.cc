@@ -69,11 +69,13 @@ static bool typed(const symtab *t, uint32_t i) { return i >= t->n - t->ntyp; }
 // Where entry i comes in the search: the names defined at the keyboard (the newest first), the
 // current program, the globals of the others, then the locals of the others (so a program's own
 // local still names its address when no symbol of the current program or global has that value).
-static uint64_t rank(const symtab *t, uint32_t i)
+// For typeout (by) the names defined at the keyboard come last: a table name of the same value
+// types instead.
+static uint64_t rank(const symtab *t, uint32_t i, bool by)
 {
 	const sym &e = t->e[i];
 	if (typed(t, i))
-		return t->n - i;
+		return (by ? 4 * uint64_t(t->n) : 0) + t->n - i;
 	if (e.grp == t->cur)
 		return uint64_t(t->n) + i;
 	return uint64_t(e.code & SY_GBL ? 2 : 3) * t->n + i;
@@ -90,7 +92,7 @@ static bool before(const symtab *t, bool by, uint32_t a, uint32_t b)
 		if (c)
 			return c < 0;
 	}
-	return rank(t, a) < rank(t, b);
+	return rank(t, a, by) < rank(t, b, by);
 }
 
 // Heapsort of the n indexes at v: in place, no heap of the allocator's.
