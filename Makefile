@@ -20,9 +20,10 @@ PEERPKGS := simh
 PEERPKGS += strace
 
 LINTPKGS := lintian
-# The simulated machine's package names the libraries its programs link (dpkg-shlibdeps); its
-# test reads every installed manual page with man.
-SIMDEBPKGS := dpkg-dev
+# The simulated machine's package names the libraries its programs link (dpkg-shlibdeps, and
+# CPack finds the binaries to ask about with file); its test reads every installed manual page
+# with man.
+SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
 .PHONY: all run check test fresh deps armdeps board deb deb-sim install fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
