@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
-// line breaks and rubout's DEL only, and the machine changes only where a closing key deposits
+// line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout), and the machine changes only where a closing key deposits
 // into the open location or $$Z zeroes from its lower limit up; the console stops at Ctrl-Z or the
 // end of input, and only there.
 static void ddtrun()
@@ -303,9 +303,11 @@ static void ddtrun()
 		bool seq = con.seq != 0;
 		int more = cmd(c);
 		size_t typed = drain();
+		// '"' types a word's seven-bit characters as they are, control characters too, as
+		// DDT does; every other key types only these.
 		for (size_t i = 0; i < typed; i++)
 			if ((out[i] < 040 || out[i] > 0176) && out[i] != '\r' && out[i] != '\n' &&
-			    out[i] != 0177)
+			    out[i] != 0177 && !(c == '"' && out[i] < 0200))
 				fail("DDT sent the terminal a character it does not type", k, c);
 		if (con.nbuf < 0 || con.nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
