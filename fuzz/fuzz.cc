@@ -300,7 +300,6 @@ static void ddtrun()
 		uint32_t at = con.addr, lo = con.lo, hi = ADR_CORE;
 		stores = 0;
 		int c = tyi();
-		bool seq = con.seq != 0;
 		int more = cmd(c);
 		size_t typed = drain();
 		// '"' types a word's seven-bit characters as they are, control characters too, as
@@ -311,7 +310,8 @@ static void ddtrun()
 				fail("DDT sent the terminal a character it does not type", k, c);
 		if (con.nbuf < 0 || con.nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
-		bool stop = c < 0 || (c == CTRL_Z && !seq);
+		// Ctrl-Z leaves even after ESC or inside a key's sequence, which it cannot go on.
+		bool stop = c < 0 || c == CTRL_Z;
 		if (!more != stop)
 			fail(stop ? "DDT went on past its end" : "DDT stopped early", k, c);
 		if (stores) {
