@@ -502,6 +502,16 @@ static std::vector<session> sessions()
 	         .keys = "1000\033G1000\033X\033B\033P\033U1000/",
 	         .out = "1000$G?   1000$X?   $B?   $P?   $U?   1000/   MOVE 1,2000   ",
 	         .ddt = true},
+	        // Ctrl-Z leaves after an altmode and inside a key's sequence, which it cannot go
+	        // on.
+	        {.name = "ddt_ctrl_z_after_the_altmode",
+	         .keys = "100/\033",
+	         .out = "100/   MOVE 1,300   $",
+	         .ddt = true},
+	        {.name = "ddt_ctrl_z_inside_a_key_sequence",
+	         .keys = "100/\033[1;",
+	         .out = "100/   MOVE 1,300   $?   ",
+	         .ddt = true},
 	        {.name = "ddt_key_sequences_after_the_altmode",
 	         .keys = "100/\033[A\033OB\033[15~5\r\033\033D100/\033\0338R100/",
 	         .out = "100/   MOVE 1,300   $?   $?   $?   5\r\n$$D   100/   5.   $$8R   100/   "
