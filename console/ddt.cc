@@ -188,9 +188,19 @@ static void step(int c, uint32_t d)
 	openat(con.dot, -1);
 }
 
+// An effective-address search's words between its limits, each examined once: the indirect
+// words it follows are mostly among them.
+static word held[CORE_N];
+
+// The word at a the search follows: from held when the search read it, else from the machine.
+static word follow(uint32_t a, uint32_t lo, uint32_t hi)
+{
+	return a >= lo && a <= hi ? held[a] : examine(a);
+}
+
 // The address a word names once its index and indirection are followed, with the index
-// registers as ac holds them; ~0 for a loop.
-static word effective(word w, const word *ac)
+// registers as ac holds them and the words held has between lo and hi; ~0 for a loop.
+static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 {
 	for (int n = 0; n < MAXIND; n++) {
 		word y = rh(w);
@@ -198,7 +208,7 @@ static word effective(word w, const word *ac)
 			y = (y + rh(ac[x])) & HALF_M;
 		if (!(w >> INST_V_IND & 1))
 			return y;
-		w = examine(uint32_t(y));
+		w = follow(uint32_t(y), lo, hi);
 	}
 	return ~word{0};
 }
@@ -216,17 +226,23 @@ static void search(int kind, word v)
 {
 	crlf();
 	holdm();
-	// The index registers read once for the search, as the held machine has them: an
-	// effective address costs its indirect words only.
+	// An effective-address search reads its range first, then the index registers (once, as
+	// the held machine has them) where the range does not hold them: each word is examined
+	// once, and an indirect word within the range costs no access to the machine.
 	word ac[INST_M_XR + 1] = {};
-	if (kind == SRCH_EFF)
+	uint32_t lo = con.lo, hi = con.hi < ADR_CORE ? con.hi : ADR_CORE;
+	if (kind == SRCH_EFF) {
+		for (uint32_t a = lo; a <= hi; a++)
+			held[a] = examine(a);
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
-			ac[x] = examine(x);
+			ac[x] = follow(x, lo, hi);
+	}
 	for (uint32_t a = con.lo; a <= con.hi; a++) {
-		word w = examine(a);
+		bool eff = kind == SRCH_EFF;
+		word w = eff && a <= hi ? held[a] : examine(a);
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & con.mask)
 		           : kind == SRCH_NOT ? ((w ^ v) & con.mask) != 0
-		                              : effective(w, ac) == rh(v);
+		                              : effective(w, ac, lo, hi) == rh(v);
 		if (hit) {
 			con.dot = a;
 			con.q = w;
