@@ -1,5 +1,6 @@
 // Names from outside: caret form in messages, and what another user planted on the way to a file.
 #include "names/names.h"
+#include "pdp6/pdp6.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -10,14 +11,8 @@
 
 char *carettext(char *p, const char *s)
 {
-	for (; *s; s++) {
-		int c = (unsigned char)*s;
-		if (c < 040 || c == 0177) {
-			*p++ = '^';
-			c ^= 0100;
-		}
-		*p++ = char(c);
-	}
+	for (; *s; s++)
+		p = caret(p, (unsigned char)*s);
 	*p = 0;
 	return p;
 }

@@ -20,20 +20,24 @@ char *numtext(char *p, word v, int radix)
 	return p;
 }
 
+char *caret(char *p, int c)
+{
+	if (c < 040 || c == 0177) {
+		*p++ = '^';
+		c ^= 0100;
+	}
+	*p++ = char(c);
+	return p;
+}
+
 // Bit 0, then five 7-bit characters, control codes in caret form.
 char *asciitext(char *p, word w)
 {
 	*p++ = ESC;
 	*p++ = char('0' + int(w & 1));
 	*p++ = '"';
-	for (int sh = 29; sh >= 1; sh -= 7) {
-		int c = int(w >> sh & 0177);
-		if (c < 040 || c == 0177) {
-			*p++ = '^';
-			c ^= 0100;
-		}
-		*p++ = char(c);
-	}
+	for (int sh = 29; sh >= 1; sh -= 7)
+		p = caret(p, int(w >> sh & 0177));
 	*p++ = ESC;
 	*p = 0;
 	return p;

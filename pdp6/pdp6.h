@@ -38,7 +38,9 @@ inline const unsigned char *octnum(const unsigned char *s, const unsigned char *
 
 // Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
 // up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.
-char *numtext(char *p, word v, int radix);   // v in the radix, without leading zeros
+char *numtext(char *p, word v, int radix); // v in the radix, without leading zeros
+// One character, a control code (or DEL) as ^ and the character 0100 from it: ^[, ^?.
+char *caret(char *p, int c);
 char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls as ^X
 char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
 char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix
