@@ -38,7 +38,8 @@ static const char *args(int argc, char *argv[])
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'y') {
-			symfile(&tab, v);
+			if (!symfile(&tab, v))
+				exit(1);
 			con.syms = &tab;
 		} else if (c == DDT) {
 			con.ddt = true;
@@ -60,7 +61,8 @@ static const char *args(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
-	init6(args(argc, argv), true);
+	if (!init6(args(argc, argv), true))
+		return 1;
 	ddtinit();
 	// First: a signal that comes once the terminal is raw must find them there.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});

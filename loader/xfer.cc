@@ -27,8 +27,10 @@ int dierc = 1; // the exit status of a refusal
 [[noreturn]] void die(const char *what, const char *why)
 {
 	errline(what, why);
-	exit(dierc);
+	quit();
 }
+
+[[noreturn]] void quit() { exit(dierc); }
 
 const char *refusal(const program *p)
 {
@@ -80,7 +82,7 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 	fprintf(stderr, "ERROR: %s: ", opt);
 	fcaret(v, stderr);
 	fprintf(stderr, " is not %s\n", all);
-	exit(1);
+	quit();
 }
 
 const char *extof(const char *path)

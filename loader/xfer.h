@@ -30,7 +30,8 @@ int finish(int rc);
 [[noreturn]] void usage();                                // the usage line, exit 1
 [[noreturn]] void help();                                 // the usage line on stdout, exit 0
 [[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit dierc
-extern int dierc; // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
+[[noreturn]] void quit(); // a refusal already said (by the machine, a file read): exit dierc
+extern int dierc;         // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
 
 // What every run begins with: the signals, standard output's buffer, and -h or --help anywhere
 // before "--" (the usage line on standard output, exit 0).
