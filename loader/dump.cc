@@ -25,10 +25,6 @@ static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
 
-const char *prog = "con6-dump";
-const char *synopsis = "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y "
-                       "FILE]... {FROM TO FILE | --diff OLD FROM TO}";
-
 // The formats -f names, by their F_ numbers.
 constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
@@ -188,9 +184,25 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 
 // The options, each an option's letter as nextarg gives it.
 constexpr int O_DIFF = 1; // --diff OLD, which has no letter
-constexpr opt opts[] = {{'a', nullptr, false}, {'s', nullptr, true},   {'f', nullptr, true},
-                        {'p', nullptr, true},  {'y', "symbols", true}, {O_DIFF, "diff", true},
-                        {0, nullptr, false}};
+constexpr opt opts[] = {
+        {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
+        {'s', nullptr, true, "START", "end the file with this start address (octal)"},
+        {'f', nullptr, true, "FORMAT",
+         "write sav, rim, sblk, text or simh, whatever\n"
+         "FILE's name (with --diff: how to read OLD)"},
+        {'p', nullptr, true, "PACKING", "pack a SAV file as core, ansi or data8"},
+        {'y', "symbols", true, "FILE",
+         "read the symbols of FILE (as con6-sim -y does),\n"
+         "for a text dump's comments and an SBLK table"},
+        {O_DIFF, "diff", true, "OLD",
+         "compare the range with the file OLD, write\n"
+         "nothing (exit 1: words differ, 2: trouble)"},
+        {0, nullptr, false}};
+
+about me = {"con6-dump",
+            "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y FILE]... "
+            "{FROM TO FILE | --diff OLD FROM TO}",
+            "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
@@ -301,7 +313,7 @@ int main(int argc, char *argv[])
 		} else if (c == A_OPERAND && npos < want) {
 			pos[npos++] = v;
 		} else {
-			usage();
+			misuse(c, v);
 		}
 	}
 	if (npos != want || (*lead6 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
