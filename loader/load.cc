@@ -20,9 +20,6 @@ const char *prog = "con6-load";
 const char *synopsis =
         "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE";
 
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
-
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
 {
@@ -64,9 +61,9 @@ int main(int argc, char *argv[])
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)
