@@ -25,8 +25,6 @@ static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
 
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -295,9 +293,9 @@ int main(int argc, char *argv[])
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES);
 		} else if (c == 'p') {
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES);
 		} else if (c == 's') {
 			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");
@@ -346,17 +344,13 @@ int main(int argc, char *argv[])
 	if (why)
 		die(file, why);
 	if (f == F_AUTO) {
-		const char *e = extof(file);
-		f = !strcmp(e, ".sav")          ? F_SAV
-		    : !strcmp(e, ".rim")        ? F_RIM
-		    : !strcmp(e, ".bin")        ? F_SBLK
-		    : !strcmp(e, ".simh")       ? F_SIMH
-		    : !strcmp(e, ".txt") || out ? F_TEXT
-		                                : F_AUTO;
-		if (f == F_AUTO)
-			die(file, "no format: name it with -f sav|rim|sblk|text|simh or a .sav, "
-			          ".rim, .bin, "
-			          ".txt or .simh name");
+		f = out ? F_TEXT : extfmt(extof(file));
+		if (f == F_AUTO) {
+			char why[120];
+			snprintf(why, sizeof why,
+			         "no format: name it with -f " FLIST " or a %s name", extlist());
+			die(file, why);
+		}
 	}
 	uint32_t len = to - from + 1;
 	if (progroom(&pg, len, len, 0) < 0) {

@@ -16,8 +16,6 @@ static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
 static symtab st;   // the symbols it carries, for the summary and the listing
 
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
@@ -73,9 +71,9 @@ int main(int argc, char *argv[])
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)
