@@ -20,7 +20,7 @@ char *numtext(char *p, word v, int radix)
 
 char *caret(char *p, int c)
 {
-	if (c < 040 || c == 0177) {
+	if (c < 040 || c == DEL) {
 		*p++ = '^';
 		c ^= 0100;
 	}

@@ -205,14 +205,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	word s = e->value;
 	char *p = stpcpy(out, e->name);
 	*p++ = '+';
-	// k in octal: at most 6 digits.
-	char d[8];
-	int nd = 0;
-	for (word x = v - s; x; x >>= 3)
-		d[nd++] = char('0' + (x & 7));
-	while (nd)
-		*p++ = d[--nd];
-	*p = 0;
+	numtext(p, v - s, 8); // k in octal: at most 6 digits
 	return true;
 }
 
