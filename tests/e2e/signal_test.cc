@@ -420,26 +420,28 @@ TEST_F(sig, dump_on_a_full_filesystem)
 }
 
 // The tests above leave nothing in the temp directory, pass or fail: run in a process of their
-// own with an empty /tmp of its own (a private mount), they leave it empty.
+// own with an empty temp directory of its own (a private mount on a directory of this test's,
+// so that nothing else running beside them shows there, and the tree stays in sight wherever
+// it lies), they leave it empty.
 TEST_F(sig, leaves_nothing_in_the_temp_directory)
 {
 	char self[4096];
 	ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
 	ASSERT_GT(n, 0);
 	self[n] = 0;
-	if (strncmp(self, "/tmp/", 5) == 0)
-		GTEST_SKIP() << "the tests are under /tmp, which the test hides";
+	const std::string tmp = dir + "/tmp";
+	ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
 	int fd[2];
 	ASSERT_EQ(pipe(fd), 0);
 	pid_t pid = fork();
 	if (pid == 0) {
 		close(fd[0]);
-		std::string why = tinyfs("/tmp", "64m");
+		std::string why = tinyfs(tmp, "64m");
 		if (!why.empty()) {
 			(void)!write(fd[1], why.data(), why.size());
 			_exit(1);
 		}
-		setenv("TMPDIR", "/tmp", 1);
+		setenv("TMPDIR", tmp.c_str(), 1);
 		pid_t t = fork();
 		if (t == 0) {
 			int nul = open("/dev/null", O_WRONLY);
@@ -454,7 +456,7 @@ TEST_F(sig, leaves_nothing_in_the_temp_directory)
 		std::string left;
 		if (!WIFEXITED(st) || WEXITSTATUS(st) > 1)
 			left = "(the tests did not run: " + status(st) + ") ";
-		for (auto &e : fs::directory_iterator("/tmp"))
+		for (auto &e : fs::directory_iterator(tmp))
 			left += e.path().filename().string() + " ";
 		(void)!write(fd[1], left.data(), left.size());
 		_exit(0);
