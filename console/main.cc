@@ -48,7 +48,8 @@ static const char *args(int argc, char *argv[])
 			errline("-y -", "standard input is the keyboard: name the file of symbols");
 			exit(1);
 		} else if (c == 'y') {
-			symfile(&tab, v);
+			if (!symfile(&tab, v))
+				exit(1);
 			con.syms = &tab;
 		} else if (c == DDT) {
 			con.ddt = true;
@@ -70,7 +71,8 @@ static const char *args(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
-	init6(args(argc, argv), true);
+	if (!init6(args(argc, argv), true))
+		return 1;
 	ddtinit();
 	// First: a signal that comes once the terminal is raw must find them there.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});

@@ -80,6 +80,5 @@ void leave()
 {
 	reset();
 	putchar('\n');
-	deinit6();
-	exit(0);
+	exit(deinit6() ? 0 : 1);
 }

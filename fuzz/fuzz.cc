@@ -276,7 +276,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no image", -1, 0);
 	static char path[40];
 	snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-	init6(path, true);
+	if (!init6(path, true))
+		fail("cannot open the image", -1, 0);
 	img = (uint64_t *)mmap(nullptr, sizeof shadow, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (img == MAP_FAILED)
 		fail("cannot map the image", -1, 0);

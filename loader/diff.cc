@@ -18,7 +18,7 @@ static word *was;     // the range as it leaves it, in memory mapped for the ran
 static void readold(const char *path, int f, int pk)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		die(path, strerror(errno));
+		quit();
 	if (decode(&older, fin.b, fin.n, f, pk, extof(path)) < 0)
 		die(path, refusal(&older));
 }

@@ -281,6 +281,7 @@ int main(int argc, char *argv[])
 {
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
+	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
 	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
@@ -301,7 +302,8 @@ int main(int argc, char *argv[])
 				die("-s", "the start address is octal, 0-777777");
 			start = s;
 		} else if (c == 'y') {
-			symfile(&st, v);
+			if (!symfile(&st, v))
+				quit();
 			syms = true;
 		} else if (c == 'a') {
 			all = true;
@@ -330,11 +332,13 @@ int main(int argc, char *argv[])
 			die(old, strerror(errno));
 		if (syms)
 			symsort(&st);
-		init6(image, false);
+		if (!init6(image, false))
+			quit();
 		hold6();
 		get6(from, to, pg.w);
 		release6();
-		deinit6();
+		if (!deinit6())
+			quit();
 		return finish(diff6(old, f, pk, from, to, pg.w, syms ? &st : nullptr));
 	}
 	const char *file = rng[2];
@@ -368,12 +372,14 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	init6(image, false); // a dump of a new image would be nothing but a mistyped name
+	if (!init6(image, false)) // a dump of a new image would be nothing but a mistyped name
+		quit();
 	notheld(file);
 	take6(); // the whole range is one conversation with the memory interface
 	get6(from, to, pg.w);
 	release6();
-	deinit6();
+	if (!deinit6())
+		quit();
 	runs(&pg, pg.w, from, to, all);
 	if (!pg.nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");

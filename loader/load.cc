@@ -21,7 +21,7 @@ static symtab st;   // the symbols it carries, for the summary and the listing
 static size_t readin(const char *path)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		die(path, strerror(errno));
+		quit();
 	return fin.n;
 }
 
@@ -124,7 +124,8 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	init6(image, !check); // nothing to compare with in an image that is not there
+	if (!init6(image, !check)) // nothing to compare with in an image that is not there
+		quit();
 	diff d[NSHOW];
 	uint32_t k = 0;
 	take6(); // the whole transfer is one conversation with the memory interface
@@ -139,7 +140,8 @@ int main(int argc, char *argv[])
 	release6();
 	if (!check)
 		hush(false);
-	deinit6();
+	if (!deinit6())
+		quit();
 	if (check) {
 		said(file, syms);
 		printf(": %s\n", k ? "differs from core" : "core holds the same");

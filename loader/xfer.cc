@@ -28,8 +28,10 @@ int dierc = 1; // the exit status of a refusal
 [[noreturn]] void die(const char *what, const char *why)
 {
 	errline(what, why);
-	exit(dierc);
+	quit();
 }
+
+[[noreturn]] void quit() { exit(dierc); }
 
 const char *refusal(const program *p)
 {
@@ -89,7 +91,7 @@ int pick(const char *opt, const char *v, const char *const *names)
 			        i == n - 1   ? "\n"
 			        : i == n - 2 ? " or "
 			                     : ", ");
-	exit(1);
+	quit();
 }
 
 const char *extof(const char *path)

@@ -33,7 +33,8 @@ int finish(int rc);
 // option named, or the usage line; exit dierc.
 [[noreturn]] void misuse(int c, const char *v);
 [[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit dierc
-extern int dierc; // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
+[[noreturn]] void quit(); // a refusal already said (by the machine, a file read): exit dierc
+extern int dierc;         // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
 
 // What every run begins with: the signals, standard output's buffer, and -h, --help or --version
 // among the options (stdopts).

@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'y') {
-			symfile(&tab, v);
+			if (!symfile(&tab, v))
+				exit(1);
 			ws.syms = &tab;
 		} else if (c == 'r') {
 			ws.hz = decimal("-r", v, 1, HZ_MAX, "reads a second, 1-100");
@@ -130,7 +131,8 @@ int main(int argc, char *argv[])
 	for (int k = 0; k < nitems; k++)
 		if (const char *why = additem(items[k]))
 			die(items[k], why);
-	init6(image, false); // the watch only reads: a missing image is refused, not made
+	if (!init6(image, false)) // the watch only reads: a missing image is refused, not made
+		return 1;
 	if (count < 0) {
 		live(image ? image : "/dev/mem");
 	} else {
@@ -138,6 +140,5 @@ int main(int argc, char *argv[])
 		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 		readings(count);
 	}
-	deinit6();
-	return 0;
+	return deinit6() ? 0 : 1;
 }

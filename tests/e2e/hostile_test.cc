@@ -393,6 +393,50 @@ TEST_F(hostile, messages_name_the_fault)
 	EXPECT_EQ(x.err, "ERROR: dangling.txt: a symbolic link to a file that does not exist\n");
 }
 
+// With --diff, status 1 says "words differ": trouble is 2, whichever part meets it (the old
+// file, the image, a table, an option, the memory limit).
+TEST_F(hostile, diff_trouble_is_not_an_answer)
+{
+	spit("old.txt", TWO);
+	ASSERT_EQ(mkdir("olddir", 0755), 0);
+	ASSERT_EQ(mkdir("dir.img", 0755), 0);
+	spit("short.img", "12345678");
+	for (auto [name, size] : {std::pair{"big.sav", (64 << 20) + 1}, {"mid.sav", 40 << 20}}) {
+		int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(ftruncate(fd, size), 0);
+		close(fd);
+	}
+	const std::string D = CON6_DUMP;
+	struct rowt {
+		std::string cmd, err;
+	} rows[] = {
+		{D + " core.img --diff olddir 1000 1001", "olddir: Is a directory"},
+		{D + " core.img --diff big.sav 1000 1001",
+		 "big.sav: longer than 67108864 bytes, the most a program file has"},
+		{D + " none.img --diff old.txt 1000 1001",
+		 "none.img: No such file or directory; con6-sim makes a new image"},
+		{D + " short.img --diff old.txt 1000 1001",
+		 "short.img: 8 bytes, not " + std::to_string(IMG_BYTES)},
+		{D + " dir.img --diff old.txt 1000 1001", "dir.img: not a regular file"},
+		{D + " core.img -y none.txt --diff old.txt 1000 1001",
+		 "none.txt: No such file or directory"},
+		{D + " core.img -f tape --diff old.txt 1000 1001",
+		 "-f: tape is not sav, rim, sblk, text or simh"},
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers reserve terabytes for themselves
+		{"ulimit -v 32768; " + D + " core.img --diff mid.sav 1000 1001",
+		 "mid.sav: no memory to read it into (41943041 bytes): Cannot allocate memory"},
+#endif
+	};
+	for (auto &r : rows) {
+		SCOPED_TRACE(r.cmd);
+		res x = sh(r.cmd);
+		EXPECT_EQ(x.code, 2);
+		EXPECT_EQ(x.out, "");
+		EXPECT_EQ(x.err, "ERROR: " + r.err + "\n");
+	}
+}
+
 // The usage line asked for, onto a standard output that cannot take it, is an error.
 TEST_F(hostile, usage_onto_a_full_output)
 {
