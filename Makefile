@@ -26,7 +26,7 @@ LINTPKGS := lintian
 SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
-.PHONY: all run check test fresh deps armdeps board deb deb-sim install fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -67,6 +67,10 @@ deb: $(ARM)/con6
 PREFIX := /usr/local
 install: $(BUILD)/con6-sim
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# What make install put there, removed (the same PREFIX and DESTDIR); the tree must still be built.
+uninstall:
+	@DESTDIR="$(DESTDIR)" tools/uninstall $(BUILD) "$(PREFIX)"
 
 deb-sim: $(BUILD)/con6-sim
 	@tools/deps $(SIMDEBPKGS)
