@@ -5,8 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "args/slurp.h"
-#include "formats/room.h"
+#include "files/slurp.h"
+#include "room/room.h"
 #include "loader/xfer.h"
 #include "pdp6/symtab.h"
 

@@ -12,11 +12,12 @@
 
 #include "args/octal.h"
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "disk/planted.h"
 #include "disk/temp.h"
-#include "formats/room.h"
+#include "files/symfile.h"
 #include "loader/xfer.h"
 #include "names/names.h"
+#include "room/room.h"
 #include "term/term.h"
 
 static program pg;        // the range as examined, made into its blocks in place
@@ -24,7 +25,6 @@ static unsigned char *ob; // the file written from them, in memory mapped for it
 static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
-
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)

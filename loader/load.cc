@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "args/opts.h"
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
 #include "names/names.h"
