@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "files/slurp.h"
-#include "room/room.h"
 #include "loader/xfer.h"
 #include "pdp6/symtab.h"
+#include "room/room.h"
 
 static filebuf fin;   // the old file, in memory mapped at its size
 static program older; // what it holds
