@@ -6,19 +6,18 @@
 
 char *carettext(char *p, const char *s)
 {
-	for (; *s; s++)
-		p = caret(p, (unsigned char)*s);
+	while (*s)
+		s = caretc(p, s, &p);
 	*p = 0;
 	return p;
 }
 
 void fcaret(const char *s, std::FILE *f)
 {
-	char one[2] = {0, 0}, b[3];
-	for (; *s; s++) {
-		one[0] = *s;
-		carettext(b, one);
-		fputs(b, f);
+	char b[5], *e;
+	while (*s) {
+		s = caretc(b, s, &e);
+		fwrite(b, 1, size_t(e - b), f);
 	}
 }
 

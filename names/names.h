@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-// s at p in caret form, as the console types a control character (ESC ^[, BEL ^G, DEL ^?),
-// NUL-terminated (room for 2 * strlen(s) + 1): the end, at the NUL.
+// s at p in caret form, as the console types a control character (ESC ^[, BEL ^G, DEL ^?), and a
+// C1 control as M-^[, NUL-terminated (room for 4 * strlen(s) + 1): the end, at the NUL.
 char *carettext(char *p, const char *s);
 // s on f in caret form.
 void fcaret(const char *s, std::FILE *f);
