@@ -6,12 +6,13 @@
 #include <string.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "console/console.h"
 #include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
 static symtab tab;   // the -y files' symbols and those defined at the keyboard, in one table
+static console con;  // the console's state
 
 // The options, -y FILE (-yFILE, --symbols FILE, --symbols=FILE) as often as there are files and
 // --ddt, and the simulated machine's one argument, its image (null: the demo machine); -h,
@@ -19,7 +20,7 @@ static symtab tab;   // the -y files' symbols and those defined at the keyboard,
 // is refused by name, before the machine is touched, on the board too; the simulation takes
 // no other argument (./-x is an image of that name), the board's console passes over any
 // operand, as it always has. Every table is read before the machine or the terminal is touched.
-static const char *args(int argc, char *argv[])
+static const char *args(int argc, char *argv[], bool *ddt)
 {
 	constexpr int DDT = 1; // --ddt, which has no letter
 	constexpr opt opts[] = {
@@ -41,6 +42,7 @@ static const char *args(int argc, char *argv[])
 	const char *img = nullptr, *v;
 	symclear(&tab);
 	argscan sc;
+	bool syms = false;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == A_UNKNOWN || c == A_NOVALUE) {
 			badopt(&me, c, v, 1);
@@ -50,9 +52,9 @@ static const char *args(int argc, char *argv[])
 		} else if (c == 'y') {
 			if (!symfile(&tab, v))
 				exit(1);
-			con.syms = &tab;
+			syms = true;
 		} else if (c == DDT) {
-			con.ddt = true;
+			*ddt = true;
 		} else if (*lead6 && (v[0] == '-' || img)) {
 			usageline(&me, stderr);
 			exit(1);
@@ -61,9 +63,7 @@ static const char *args(int argc, char *argv[])
 		}
 	}
 	// DDT always has a table: it takes the names defined at the keyboard.
-	if (con.ddt)
-		con.syms = &tab;
-	tab.ddt = con.ddt;
+	coninit(&con, syms || *ddt ? &tab : nullptr, *ddt);
 	symsort(&tab);
 	return img;
 }
@@ -71,16 +71,16 @@ static const char *args(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
-	if (!init6(args(argc, argv), true))
+	bool ddt = false;
+	if (!init6(args(argc, argv, &ddt), true))
 		return 1;
-	ddtinit();
 	// First: a signal that comes once the terminal is raw must find them there.
-	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});
+	sigs({nullptr, nullptr, buserr6, true, false, fault6, &midline});
 	raw(0);
 	// Without a terminal there are no such characters: 0, and NUL stays a key like any other.
-	con.erasec = tiosaved.c_cc[VERASE];
-	con.killc = tiosaved.c_cc[VKILL];
-	while (cmd(tyi()))
+	con.k.erasec = tiosaved.c_cc[VERASE];
+	con.k.killc = tiosaved.c_cc[VKILL];
+	while (cmd(&con, tyi(&con)))
 		;
 	leave();
 }

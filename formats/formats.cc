@@ -4,7 +4,7 @@
 
 #include "formats/fmt.h"
 #include "formats/names.h"
-#include "formats/room.h"
+#include "room/room.h"
 
 int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
 {
@@ -96,6 +96,8 @@ int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t ma
 	p->itsrim = false;
 	p->errat = -1;
 	p->errline = false;
+	if (start > int64_t(HALF_M))
+		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	// A word wider than 36 bits is a fault upstream: refused rather than cut or overrun.
 	for (uint32_t k = 0; k < p->nblk; k++)
 		for (uint32_t j = 0; j < p->blk[k].n; j++)

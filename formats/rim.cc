@@ -74,8 +74,6 @@ int drim(program *p, const unsigned char *b, size_t n)
 
 int erim(program *p, out *o, int64_t start)
 {
-	if (start > int64_t(HALF_M))
-		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	word end = start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start);
 	if (!put(o, RIM10B, W_FRAMES) || !putn(o, loader.data(), loader.size(), W_FRAMES) ||
 	    !iowds(p, o, W_FRAMES, true) || !put(o, end, W_FRAMES))

@@ -100,7 +100,7 @@ static void draw(const char *name, double now, bool full)
 	}
 	if (full) {
 		mvaddstr(0, 0, "con6-watch  ");
-		addnstr(name, COLS - 24 - getcurx(stdscr));
+		cname(name, COLS - 24 - getcurx(stdscr));
 		printw("  %d Hz", ws.hz);
 		if (paused)
 			mvaddstr(0, COLS - 7, "paused");
