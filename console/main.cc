@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "console/console.h"
 #include "names/names.h"
 

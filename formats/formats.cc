@@ -4,7 +4,7 @@
 
 #include "formats/fmt.h"
 #include "formats/names.h"
-#include "formats/room.h"
+#include "room/room.h"
 
 int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
 {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "formats/fmt.h"
-#include "formats/room.h"
+#include "room/room.h"
 #include "pdp6/ddt.h"
 #include "pdp6/pdp6.h"
 

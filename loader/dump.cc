@@ -12,11 +12,12 @@
 
 #include "args/octal.h"
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "disk/planted.h"
 #include "disk/temp.h"
-#include "formats/room.h"
+#include "files/symfile.h"
 #include "loader/xfer.h"
 #include "names/names.h"
+#include "room/room.h"
 #include "term/term.h"
 
 static program pg;        // the range as examined, made into its blocks in place
@@ -24,7 +25,6 @@ static unsigned char *ob; // the file written from them, in memory mapped for it
 static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
-
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -186,9 +186,9 @@ constexpr opt opts[] = {
         {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
         {'s', nullptr, true, "START", "end the file with this start address (octal)"},
         {'f', nullptr, true, "FORMAT",
-         "write sav, rim, sblk, text or simh, whatever\n"
+         "write " FWORDS ", whatever\n"
          "FILE's name (with --diff: how to read OLD)"},
-        {'p', nullptr, true, "PACKING", "pack a SAV file as core, ansi or data8"},
+        {'p', nullptr, true, "PACKING", "pack a SAV file as " PWORDS},
         {'y', "symbols", true, "FILE",
          "read the symbols of FILE (as con6-sim -y does),\n"
          "for a text dump's comments and an SBLK table"},
@@ -198,7 +198,7 @@ constexpr opt opts[] = {
         {0, nullptr, false}};
 
 about me = {"con6-dump",
-            "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y FILE]... "
+            "[-a] [-s START] [-f " FLIST "] [-p " PLIST "] [-y FILE]... "
             "{FROM TO FILE | --diff OLD FROM TO}",
             "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
@@ -294,9 +294,9 @@ int main(int argc, char *argv[])
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, FNAMES);
+			f = pick("-f", v, FNAMES, FWORDS);
 		} else if (c == 'p') {
-			pk = pick("-p", v, PNAMES);
+			pk = pick("-p", v, PNAMES, PWORDS);
 		} else if (c == 's') {
 			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");

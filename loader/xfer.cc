@@ -76,21 +76,14 @@ bool ismachine(const struct stat *f, const char *mach)
 	return stat(mach, &m) == 0 && same(f, &m);
 }
 
-int pick(const char *opt, const char *v, const char *const *names)
+int pick(const char *opt, const char *v, const char *const *names, const char *all)
 {
-	int n = 0;
-	for (; names[n]; n++)
-		if (*names[n] && !strcmp(v, names[n]))
-			return n;
+	for (int i = 0; names[i]; i++)
+		if (*names[i] && !strcmp(v, names[i]))
+			return i;
 	fprintf(stderr, "ERROR: %s: ", opt);
 	fcaret(v, stderr);
-	fputs(" is not ", stderr);
-	for (int i = 0; i < n; i++)
-		if (*names[i])
-			fprintf(stderr, "%s%s", names[i],
-			        i == n - 1   ? "\n"
-			        : i == n - 2 ? " or "
-			                     : ", ");
+	fprintf(stderr, " is not %s\n", all);
 	quit();
 }
 

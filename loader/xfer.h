@@ -45,9 +45,8 @@ bool same(const struct stat *a, const struct stat *b);
 // Whether f is the machine's own file: the image mach, or the memory device "/dev/mem".
 bool ismachine(const struct stat *f, const char *mach);
 
-// The index of v among the non-empty names (null-terminated, FNAMES or PNAMES), or "ERROR: opt:
-// v is not sav, rim, ... or simh".
-int pick(const char *opt, const char *v, const char *const *names);
+// The index of v among the non-empty names (null-terminated), or "ERROR: opt: v is not all".
+int pick(const char *opt, const char *v, const char *const *names, const char *all);
 
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "disk/planted.h"
 #include "disk/temp.h"
 #include "machine/image.h"
 #include "machine/machine.h"

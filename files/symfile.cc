@@ -1,5 +1,5 @@
 // The -y option's files read into one symbol table, for the console and the dumper.
-#include "args/symfile.h"
+#include "files/symfile.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "names/names.h"
 

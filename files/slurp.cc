@@ -1,5 +1,5 @@
 // A file named on the command line read whole into memory mapped for it.
-#include "args/slurp.h"
+#include "files/slurp.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/room.h"
+#include "room/room.h"
 #include "names/names.h"
 
 constexpr size_t FIRST = 1u << 16; // the first room for a file of no known size (a pipe)
