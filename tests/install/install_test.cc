@@ -184,7 +184,8 @@ TEST_F(installed, help_version_and_mistakes)
 		for (size_t i = 1; i < help.size(); i++) {
 			EXPECT_LE(help[i].size(), 79u) << help[i];
 			if (help[i].rfind("  -", 0) == 0 || help[i].rfind("      --", 0) == 0)
-				cols.push_back(help[i].substr(0, help[i].find("  ", help[i].find('-'))));
+				cols.push_back(
+				        help[i].substr(0, help[i].find("  ", help[i].find('-'))));
 		}
 		o.argv = {which("man"), "-l", root + PREFIX + "/share/man/man1/" + p + ".1.gz"};
 		o.env = {"MANWIDTH=200", "MANPAGER=cat", "LC_ALL=C.UTF-8"};
@@ -221,4 +222,52 @@ TEST_F(installed, help_version_and_mistakes)
 			EXPECT_EQ(r.err, "ERROR: standard output: No space left on device\n") << a;
 		}
 	}
+}
+
+// The package's copyright file, machine-readable, grants what LICENSE at the root grants: the MIT
+// licence, word for word, from the con6 developers.
+TEST_F(installed, licence)
+{
+	std::string c = file(root + PREFIX + "/share/doc/con6-sim/copyright");
+	std::string l = file(CON6_DATA "/../../LICENSE");
+	EXPECT_EQ(c.rfind("Format: "
+	                  "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n",
+	                  0),
+	          0u);
+	EXPECT_NE(c.find("\nFiles: *\nCopyright: 2026 the con6 developers\nLicense: Expat\n"),
+	          std::string::npos);
+	EXPECT_NE(l.find("Copyright (c) 2026 the con6 developers\n"), std::string::npos);
+	// The grant: LICENSE from "Permission", and the stanza's text, its lines unindented and
+	// its " ." lines blank.
+	std::string want = l.substr(l.find("Permission is hereby granted"));
+	size_t at = c.find("\nLicense: Expat\n Permission");
+	ASSERT_NE(at, std::string::npos);
+	std::string got;
+	for (auto &line : lines(c.substr(at + 16)))
+		if (!line.empty())
+			got += (line == " ." ? "" : line.substr(1)) + "\n";
+	EXPECT_EQ(got, want);
+}
+
+// make uninstall into the same DESTDIR takes away every file make install put there, and
+// nothing else: another program's file in the shared directories stays.
+TEST_F(installed, uninstall_leaves_nothing)
+{
+	std::string other = root + PREFIX + "/bin/other";
+	FILE *f = fopen(other.c_str(), "w");
+	ASSERT_TRUE(f && fclose(f) == 0);
+	ptyopts o;
+	o.argv = {which("make"),       "-C",
+	          CON6_DATA "/../..",  "uninstall",
+	          "BUILD=" CON6_BUILD, "PREFIX=" + std::string(PREFIX),
+	          "DESTDIR=" + root};
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	ASSERT_EQ(status(r.status), "exited with 0") << r.out << r.err;
+	std::vector<std::string> left;
+	walk(root, "", left);
+	EXPECT_EQ(left, std::vector<std::string>{std::string(PREFIX) + "/bin/other"});
+	struct stat st;
+	EXPECT_NE(stat((root + PREFIX + "/share/doc/con6-sim").c_str(), &st), 0)
+	        << "the package's own directory stayed";
 }
