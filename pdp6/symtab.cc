@@ -123,6 +123,12 @@ static void hsort(const symtab *t, bool by, uint32_t *v, uint32_t n)
 	}
 }
 
+// Whether typeout may name an address by entry e: not half-killed, and its value one.
+static bool typesout(const sym &e)
+{
+	return !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
+}
+
 void symsort(symtab *t)
 {
 	t->nval = t->nname = 0;
@@ -130,8 +136,7 @@ void symsort(symtab *t)
 		const sym &e = t->e[i];
 		if (!real(e))
 			continue;
-		bool out = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
-		if (out)
+		if (typesout(e))
 			t->byval[t->nval++] = i;
 		t->byname[t->nname++] = i;
 	}
@@ -209,10 +214,9 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	return true;
 }
 
-int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
+// The first place in byname whose name is not below key's.
+static uint32_t first(const symtab *t, const char *key)
 {
-	char key[SYMLEN + 1];
-	upname(key, s, len < SYMLEN ? len : SYMLEN);
 	uint32_t a = 0, b = t->nname;
 	while (a < b) {
 		uint32_t c = a + (b - a) / 2;
@@ -221,6 +225,14 @@ int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp
 		else
 			b = c;
 	}
+	return a;
+}
+
+int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
+{
+	char key[SYMLEN + 1];
+	upname(key, s, len < SYMLEN ? len : SYMLEN);
+	uint32_t a = first(t, key);
 	if (a == t->nname || strcmp(t->e[t->byname[a]].name, key))
 		return 0;
 	uint32_t i = t->byname[a];
@@ -242,22 +254,68 @@ bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 	return symlook(t, s, len, v, nullptr) != 0;
 }
 
+// Entry i put in its place among the *n sorted at v (a search for the first it comes before),
+// the rest moved up one: a name defined at the keyboard, not the whole table sorted again.
+static void putin(const symtab *t, bool by, uint32_t *v, uint32_t *n, uint32_t i)
+{
+	uint32_t lo = 0, hi = *n;
+	while (lo < hi) {
+		uint32_t m = lo + (hi - lo) / 2;
+		if (before(t, by, v[m], i))
+			lo = m + 1;
+		else
+			hi = m;
+	}
+	memmove(v + lo + 1, v + lo, (*n - lo) * sizeof *v);
+	v[lo] = i;
+	++*n;
+}
+
+// Entry i taken out of the *n at v, when it is there.
+static void takeout(uint32_t *v, uint32_t *n, uint32_t i)
+{
+	for (uint32_t k = 0; k < *n; k++)
+		if (v[k] == i) {
+			memmove(v + k, v + k + 1, (*n - k - 1) * sizeof *v);
+			--*n;
+			return;
+		}
+}
+
 bool symdef(symtab *t, symses *s, const char *name, word v)
 {
-	// A name of the current program, or one defined before, takes the new value where it is.
-	for (uint32_t i = 0; i < t->n; i++)
-		if ((typed(t, i) || (t->e[i].grp == s->cur && real(t->e[i]))) &&
-		    !strcmp(t->e[i].name, name)) {
-			t->e[i].value = v;
-			symsort(t);
-			return true;
-		}
+	// A name of the current program, or one defined before, takes the new value where it is
+	// (the first such in table order): its place by name stays, its place by value is found
+	// anew. Every one of them is among byname's, those of one name together.
+	uint32_t i = t->n;
+	for (uint32_t k = first(t, name); k < t->nname && !strcmp(t->e[t->byname[k]].name, name);
+	     k++) {
+		uint32_t x = t->byname[k];
+		if ((typed(t, x) || t->e[x].grp == s->cur) && x < i)
+			i = x;
+	}
+	if (i < t->n) {
+		if (typesout(t->e[i]))
+			takeout(t->byval, &t->nval, i);
+		t->e[i].value = v;
+		if (typesout(t->e[i]))
+			putin(t, true, t->byval, &t->nval, i);
+		return true;
+	}
 	uint32_t grp = t->ng ? s->cur : 0;
 	if (!symadd(t, name, SY_GBL, v))
 		return false;
-	t->e[t->n - 1].grp = grp;
+	i = t->n - 1;
+	t->e[i].grp = grp;
+	// The newest name comes first among those typed, whose ranks keep their order as n grows.
 	s->ntyp++;
-	symsort(t);
+	if (t->ses != s) { // sorted for another session (or none): sort for this one
+		symsort(t);
+		return true;
+	}
+	if (typesout(t->e[i]))
+		putin(t, true, t->byval, &t->nval, i);
+	putin(t, false, t->byname, &t->nname, i);
 	return true;
 }
 
