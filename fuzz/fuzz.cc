@@ -90,8 +90,8 @@ static long mlen;                  // the model's argument: keys typed since a c
 static bool mspoilt;               // the model's mark: a key answered " ?? " inside the argument
 
 // Every store the bridge makes to a register passes here on its way to the simulation: the
-// target is linked with the bridge's st6 wrapped (CMakeLists.txt), the image's own st6 the real one.
-// (st6(uint32_t, uint32_t) is _Z3st6jj to the linker).
+// target is linked with the bridge's st6 wrapped (CMakeLists.txt), the image's own st6 the real
+// one. (st6(uint32_t, uint32_t) is _Z3st6jj to the linker).
 void realst6(uint32_t off, uint32_t v) __asm__("__real__Z3st6jj");
 void seest6(uint32_t off, uint32_t v) __asm__("__wrap__Z3st6jj");
 void seest6(uint32_t off, uint32_t v)
@@ -296,6 +296,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	return 0;
 }
 
+// DDT's ranges kept to WIN words, so that a run takes milliseconds however many searches and
+// zeroings its keys ask for (over all of core each takes tens of milliseconds): before each key, a
+// search or listing goes over at most WIN words from the lower limit, and a zeroing, which runs
+// from the lower limit to the top of core, over the top WIN at most. The limits are DDT's own, as
+// a user could have typed them; the rules below read them as DDT then holds them.
+constexpr uint32_t WIN = 02000;
+
 // DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
 // line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout), and
 // the machine changes only where a closing key deposits into the open location or $$Z zeroes from
@@ -304,9 +311,14 @@ static void ddtrun()
 {
 	for (long k = 0;; k++) {
 		int was = con.x.opened, alt = con.d.alt;
-		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE;
+		uint32_t at = con.x.addr, hi = ADR_CORE;
 		stores = 0;
 		int c = tyi(&con);
+		if (c == 'Z' || c == 'z')
+			con.d.lo = con.d.lo > ADR_CORE + 1 - WIN ? con.d.lo : ADR_CORE + 1 - WIN;
+		else if (con.d.hi > con.d.lo + WIN - 1)
+			con.d.hi = con.d.lo + WIN - 1;
+		uint32_t lo = con.d.lo;
 		int more = cmd(&con, c);
 		size_t typed = drain();
 		// '"' types a word's seven-bit characters as they are, control characters too, as
