@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,15 @@ TEST_F(installed, every_page_reads)
 		std::transform(head.begin(), head.end(), head.begin(), ::toupper);
 		EXPECT_EQ(r.out.rfind(head + "(1)", 0), 0u) << r.out.substr(0, 200);
 		EXPECT_NE(r.out.find("\nNAME\n       " + p + " "), std::string::npos);
+		// A program installed here takes the simulated machine's image: its synopsis says so,
+		// and its name claims no board.
+		if (std::find(PROGRAMS.begin(), PROGRAMS.end(), p) == PROGRAMS.end())
+			continue;
+		size_t syn = r.out.find("\nSYNOPSIS\n"), desc = r.out.find("\nDESCRIPTION\n");
+		ASSERT_LT(syn, desc);
+		std::string s = r.out.substr(syn, desc - syn);
+		EXPECT_TRUE(std::regex_search(s, std::regex("\n +" + p + " [^\n]*IMAGE"))) << s;
+		EXPECT_EQ(r.out.substr(0, syn).find("FPGA"), std::string::npos) << r.out.substr(0, syn);
 	}
 }
 
