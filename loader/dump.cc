@@ -197,10 +197,11 @@ constexpr opt opts[] = {
          "nothing (exit 1: words differ, 2: trouble)"},
         {0, nullptr, false}};
 
-about me = {"con6-dump",
-            "[-a] [-s START] [-f " FLIST "] [-p " PLIST "] [-y FILE]... "
-            "{FROM TO FILE | --diff OLD FROM TO}",
-            "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
+constexpr about me = {
+        "con6-dump",
+        "[-a] [-s START] [-f " FLIST "] [-p " PLIST "] [-y FILE]... "
+        "{FROM TO FILE | --diff OLD FROM TO}",
+        "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
@@ -282,7 +283,7 @@ int main(int argc, char *argv[])
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
 	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
-	begin(argc, argv);
+	begin(&me, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;

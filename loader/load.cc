@@ -54,13 +54,13 @@ constexpr opt opts[] = {
         {'p', nullptr, true, "PACKING", "take a SAV file as packed " PWORDS},
         {0, nullptr, false}};
 
-about me = {"con6-load", "[-n | --check | --no-verify] [-f " FLIST "] [-p " PLIST "] FILE",
-            "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.",
-            opts};
+constexpr about me = {
+        "con6-load", "[-n | --check | --no-verify] [-f " FLIST "] [-p " PLIST "] FILE",
+        "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.", opts};
 
 int main(int argc, char *argv[])
 {
-	begin(argc, argv);
+	begin(&me, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
 	const char *pos[2];

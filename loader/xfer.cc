@@ -10,7 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
-int dierc = 1; // the exit status of a refusal
+int dierc = 1;   // the exit status of a refusal
+static about me; // the program, as begin had it, its usage line whole
 
 [[noreturn]] void usage()
 {
@@ -53,13 +54,14 @@ int finish(int rc)
 	return rc;
 }
 
-void begin(int argc, char *argv[])
+void begin(const about *a, int argc, char *argv[])
 {
+	me = *a;
 	// A bus error at a register is the machine's message, not a crash.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
 	static char line[200]; // the usage line whole
-	snprintf(line, sizeof line, "%s %s%s", me.prog, lead6, me.usage);
+	snprintf(line, sizeof line, "%s %s%s", a->prog, lead6, a->usage);
 	me.usage = line;
 	stdopts(&me, argc, argv);
 }

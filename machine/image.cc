@@ -244,15 +244,8 @@ uint32_t ld6(uint32_t off)
 	return sel;
 }
 
-#ifdef CON6_WATCH
-void watch6(uint32_t off, uint32_t v); // the fuzz target's build sees every store first
-#endif
-
 void st6(uint32_t off, uint32_t v)
 {
-#ifdef CON6_WATCH
-	watch6(off, v);
-#endif
 	uint64_t h = v & HALF_M;
 	switch (off) {
 	case LW_ADDR:
