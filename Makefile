@@ -26,7 +26,7 @@ LINTPKGS := lintian
 SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
-.PHONY: all run check test fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test testdeps fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -104,22 +104,23 @@ $(FUZZ)/fuzz6: fuzzdeps
 	@cmake --build $(FUZZ) --target fuzzfmt -j $(JOBS)
 	@cmake --build $(FUZZ) --target fuzzlink -j $(JOBS)
 
+# The three targets side by side, each for FUZZTIME seconds: the console, the program-file
+# decoders and the link's packet reader; each one's final counts, or its last lines and a failure.
 fuzz: $(FUZZ)/fuzz6
-	@mkdir -p $(FUZZ)/corpus
-	@echo "fuzzing for $(FUZZTIME) s, log in $(FUZZ)/fuzz.log"
+	@mkdir -p $(FUZZ)/corpus $(FUZZ)/corpus-fmt $(FUZZ)/corpus-link
+	@echo "fuzzing the console, the program-file decoders and the link's packet reader for $(FUZZTIME) s, side by side; logs in $(FUZZ)/fuzz.log, fuzzfmt.log, fuzzlink.log"
 	@$(FUZZ)/fuzz6 -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/ \
-		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 || { tail -40 $(FUZZ)/fuzz.log; exit 1; }
-	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzz.log
-	@mkdir -p $(FUZZ)/corpus-fmt
-	@echo "fuzzing the program-file decoders for $(FUZZTIME) s, log in $(FUZZ)/fuzzfmt.log"
-	@$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
-		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 || { tail -40 $(FUZZ)/fuzzfmt.log; exit 1; }
-	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzfmt.log
-	@mkdir -p $(FUZZ)/corpus-link
-	@echo "fuzzing the link's packet reader for $(FUZZTIME) s, log in $(FUZZ)/fuzzlink.log"
-	@$(FUZZ)/fuzzlink -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/link- \
-		$(FUZZ)/corpus-link fuzz/link-seeds >$(FUZZ)/fuzzlink.log 2>&1 || { tail -40 $(FUZZ)/fuzzlink.log; exit 1; }
-	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzlink.log
+		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 & a=$$!; \
+	$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
+		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 & b=$$!; \
+	$(FUZZ)/fuzzlink -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/link- \
+		$(FUZZ)/corpus-link fuzz/link-seeds >$(FUZZ)/fuzzlink.log 2>&1 & c=$$!; \
+	rc=0; for j in "$$a fuzz console" "$$b fuzzfmt decoders" "$$c fuzzlink link"; do \
+		set -- $$j; \
+		if wait $$1; then echo "$$3 ($(FUZZ)/$$2.log):"; \
+			grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/$$2.log; \
+		else echo "$$3 ($(FUZZ)/$$2.log) failed:"; tail -40 $(FUZZ)/$$2.log; rc=1; fi; \
+	done; exit $$rc
 
 # System calls and time per key against the floor of the terminal, on 100,000 keys, and the
 # cost of a full-core load and dump; the tables go into docs/PERFORMANCE.md with the run's date.
@@ -152,8 +153,19 @@ check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
 # Every suite runs, whichever fails: the failures of all three are listed at the end.
-test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
-	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
+# Everything make test needs installed at once, before anything runs side by side: apt-get
+# takes one install at a time.
+TESTPKGS = $(HOSTPKGS) $(ARMPKGS) $(FUZZPKGS) $(GUESTPKGS) $(PEERPKGS) $(LINTPKGS) $(SIMDEBPKGS)
+testdeps:
+	@tools/deps $(TESTPKGS)
+
+# The four trees and the guest built side by side, each tree with JOBS jobs, so that one's
+# configuring, linking or fetching leaves the processors to the others (each one's output
+# shown whole once it is done); then the packages checked while the fuzzers run, and the three
+# suites side by side.
+test: testdeps
+	@$(MAKE) -j5 -Otarget $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest
+	@$(MAKE) -j2 -Otarget lint fuzz FUZZTIME=20
 	@tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN)
 
 # A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
