@@ -2,6 +2,9 @@
 MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Each tree's build takes its own JOBS jobs, not a share of make's own when make test builds
+# the trees side by side.
+CMBUILD := MAKEFLAGS= cmake --build
 HOSTPKGS := cmake g++ make libgtest-dev
 # con6-panel draws with ncurses; its tests render the screen with libvterm.
 HOSTPKGS += libncurses-dev libvterm-dev
@@ -35,7 +38,7 @@ deps:
 
 $(BUILD)/con6-sim: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(CMBUILD) $(BUILD) -j $(JOBS)
 
 # The board's console, cross-built; its tests run under qemu-arm.
 armdeps: deps
@@ -48,7 +51,7 @@ $(ARM)/con6: armdeps
 	@tools/armcurses $(ARM)/curses
 	@cmake -S . -B $(ARM) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(ARM) -j $(JOBS)
+	@$(CMBUILD) $(ARM) -j $(JOBS)
 
 # The guest the kernel tests boot: qemu-system-arm, and Debian's armhf kernel (with a Cortex-A9
 # board's device tree) and static busybox, fetched once into $(ARM)/guest through an apt state of
@@ -90,7 +93,7 @@ lint: deb deb-sim lintdeps
 $(ASAN)/con6-sim: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$(SAN) -O1 -g1" \
 		-DCON6_KERNEL=OFF -DCON6_IPO=OFF >/dev/null
-	@cmake --build $(ASAN) -j $(JOBS)
+	@$(CMBUILD) $(ASAN) -j $(JOBS)
 
 # The fuzz target: clang's libFuzzer with the same sanitizers. make fuzz FUZZTIME=seconds
 # (0: until stopped); the corpus grows in $(FUZZ)/corpus, findings land in $(FUZZ)/.
@@ -100,9 +103,9 @@ fuzzdeps: deps
 $(FUZZ)/fuzz6: fuzzdeps
 	@cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCON6_FUZZ=ON -DCON6_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(SAN) -fsanitize=fuzzer-no-link" >/dev/null
-	@cmake --build $(FUZZ) --target fuzz6 -j $(JOBS)
-	@cmake --build $(FUZZ) --target fuzzfmt -j $(JOBS)
-	@cmake --build $(FUZZ) --target fuzzlink -j $(JOBS)
+	@$(CMBUILD) $(FUZZ) --target fuzz6 -j $(JOBS)
+	@$(CMBUILD) $(FUZZ) --target fuzzfmt -j $(JOBS)
+	@$(CMBUILD) $(FUZZ) --target fuzzlink -j $(JOBS)
 
 # The three targets side by side, each for FUZZTIME seconds: the console, the program-file
 # decoders and the link's packet reader; each one's final counts, or its last lines and a failure.
@@ -140,7 +143,7 @@ bench: $(BUILD)/con6-sim benchdeps
 # Builds only the console it runs, not the tests.
 run: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target con6-sim
+	@$(CMBUILD) $(BUILD) -j $(JOBS) --target con6-sim
 	@$(BUILD)/con6-sim
 
 peerdeps:
