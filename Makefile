@@ -89,10 +89,11 @@ lint: deb deb-sim lintdeps
 		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 
 # The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer, at -O1 with line
-# tables only: it builds in half the time of -O2 -g and its tests run as fast.
+# tables only: it builds in half the time of -O2 -g and its tests run as fast. Without the kernel
+# boots and the bench, which its tests do not run.
 $(ASAN)/con6-sim: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$(SAN) -O1 -g1" \
-		-DCON6_KERNEL=OFF -DCON6_IPO=OFF >/dev/null
+		-DCON6_KERNEL=OFF -DCON6_IPO=OFF -DCON6_BENCH=OFF >/dev/null
 	@$(CMBUILD) $(ASAN) -j $(JOBS)
 
 # The fuzz target: clang's libFuzzer with the same sanitizers. make fuzz FUZZTIME=seconds
