@@ -269,6 +269,133 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 	return symtwice(t, p);
 }
 
+// The blank-separated fields of s..e, up to max, into f (their starts) and l (their lengths):
+// how many there are, max + 1 when more.
+static int fields(const unsigned char *s, const unsigned char *e, const unsigned char **f,
+                  size_t *l, int max)
+{
+	int k = 0;
+	for (;;) {
+		while (s < e && blank(*s))
+			s++;
+		if (s == e)
+			return k;
+		if (k == max)
+			return max + 1;
+		f[k] = s;
+		while (s < e && !blank(*s))
+			s++;
+		l[k] = size_t(s - f[k]);
+		k++;
+	}
+}
+
+// Whether the n bytes at f are an octal number of at most d digits, its value in *v.
+static bool octfield(const unsigned char *f, size_t n, size_t d, word *v)
+{
+	return n && n <= d && octnum(f, f + n, v) == f + n;
+}
+
+// Whether the n bytes at f are a name of squoze's characters with a letter, up to six, upper
+// case into b.
+static bool namefield(const unsigned char *f, size_t n, char *b)
+{
+	bool letter = false;
+	for (size_t k = 0; k < n; k++) {
+		if (!sqchar(f[k]))
+			return false;
+		letter |= isalpha(f[k]) != 0;
+	}
+	if (!letter || n > SYMLEN)
+		return false;
+	upname(b, reinterpret_cast<const char *>(f), n);
+	return true;
+}
+
+// Whether the fields are one of the listing's block lines, "LOW-HIGH N words".
+static bool blockline(int nf, const unsigned char **f, const size_t *l)
+{
+	const unsigned char *d = nf == 3 ? (const unsigned char *)memchr(f[0], '-', l[0]) : nullptr;
+	word v;
+	return d && octfield(f[0], size_t(d - f[0]), 6, &v) &&
+	       octfield(d + 1, l[0] - size_t(d - f[0]) - 1, 6, &v) &&
+	       ((l[2] == 5 && !memcmp(f[2], "words", 5)) ||
+	        (l[2] == 4 && !memcmp(f[2], "word", 4)));
+}
+
+// The listing con6-load -n prints (symlist's lines): its block lines, passed over; "group NAME
+// LEVEL" before each program's or block's symbols; "NAME CODE VALUE" a symbol, the flag code in
+// two octal digits, the value in twelve; and the summary line last, whose count of symbols
+// must be the listing's. 1 when the file is no listing (its first line none of these), else 0
+// or -1 with t->why.
+static int symlisting(symtab *t, const unsigned char *p, size_t n)
+{
+	symclear(t);
+	lines ln = {p, n, 0, 0, 0};
+	const unsigned char *s, *e, *f[4];
+	size_t l[4];
+	bool first = true, summed = false;
+	while (nextline(&ln, 0, s, e)) {
+		int nf = fields(s, e, f, l, 3);
+		if (nf == 0)
+			continue;
+		if (summed)
+			return why(t,
+			           "line %u: a line after the summary (a listing of con6-load -n)",
+			           ln.no);
+		char nm[SYMLEN + 1];
+		word c, v;
+		bool grp = nf == 3 && l[0] == 5 && !memcmp(f[0], "group", 5);
+		bool sym = !grp && nf == 3 && l[1] == 2 && octfield(f[1], 2, 2, &c);
+		if (first && !grp && !sym && !blockline(nf, f, l))
+			return 1;
+		first = false;
+		if (blockline(nf, f, l))
+			continue;
+		if (grp) {
+			if (!namefield(f[1], l[1], nm) || !octfield(f[2], l[2], 11, &v) ||
+			    v > 0777777)
+				return why(
+				        t,
+				        "line %u: not a group line (group NAME LEVEL, a name of up "
+				        "to six characters and an octal level)",
+				        ln.no);
+			if (!symgroup(t, nm, uint32_t(v)))
+				return why(t, "line %u: more than %u groups", ln.no, GRPMAX);
+			continue;
+		}
+		if (sym) {
+			if (!namefield(f[0], l[0], nm) || (c & 3) || l[2] != 12 ||
+			    !octfield(f[2], 12, 12, &v))
+				return why(
+				        t,
+				        "line %u: not a symbol line (NAME CODE VALUE, a name of up "
+				        "to six characters, a flag code 00-74 and twelve octal "
+				        "digits)",
+				        ln.no);
+			if (!symadd(t, nm, int(c), v))
+				return why(t, "line %u: more than %u symbols", ln.no, SYMMAX);
+			continue;
+		}
+		// The summary: "FILE: FORMAT, ..., K symbols", the count at its end.
+		const unsigned char *k = e;
+		while (k > s && blank(k[-1]))
+			k--;
+		char want[24];
+		int wn = snprintf(want, sizeof want, ", %u symbol%s", t->n, t->n == 1 ? "" : "s");
+		if (k - s < wn || memcmp(k - wn, want, size_t(wn)))
+			return why(t,
+			           "line %u: neither a symbol, a group nor the summary with %u "
+			           "symbol%s (a listing of con6-load -n)",
+			           ln.no, t->n, t->n == 1 ? "" : "s");
+		summed = true;
+	}
+	if (t->n == 0)
+		return why(t, "no symbols in the file");
+	symsort(t);
+	return 0;
+}
+
 // Whether the n bytes at p are all text: printable ASCII, blanks and line ends.
 static bool plain(const unsigned char *p, size_t n)
 {
@@ -281,7 +408,9 @@ static bool plain(const unsigned char *p, size_t n)
 
 int symread(symtab *t, program *pr, const unsigned char *p, size_t n)
 {
-	int like;
+	int like, r = symlisting(t, p, n);
+	if (r <= 0)
+		return r;
 	if (symtext(t, p, n, &like) == 0)
 		return 0;
 	if (like == 2)

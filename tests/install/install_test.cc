@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,16 @@ TEST_F(installed, every_page_reads)
 		std::transform(head.begin(), head.end(), head.begin(), ::toupper);
 		EXPECT_EQ(r.out.rfind(head + "(1)", 0), 0u) << r.out.substr(0, 200);
 		EXPECT_NE(r.out.find("\nNAME\n       " + p + " "), std::string::npos);
+		// A program installed here takes the simulated machine's image: its synopsis says
+		// so, and its name claims no board.
+		if (std::find(PROGRAMS.begin(), PROGRAMS.end(), p) == PROGRAMS.end())
+			continue;
+		size_t syn = r.out.find("\nSYNOPSIS\n"), desc = r.out.find("\nDESCRIPTION\n");
+		ASSERT_LT(syn, desc);
+		std::string s = r.out.substr(syn, desc - syn);
+		EXPECT_TRUE(std::regex_search(s, std::regex("\n +" + p + " [^\n]*IMAGE"))) << s;
+		EXPECT_EQ(r.out.substr(0, syn).find("FPGA"), std::string::npos)
+		        << r.out.substr(0, syn);
 	}
 }
 
@@ -116,11 +127,17 @@ TEST_F(installed, sessions)
 	EXPECT_EQ(r.out, mag + ": SBLK, 304 words in 11 blocks, 777200-777700, start 777200, 128 "
 	                       "symbols: loaded and verified\n");
 
-	o.argv = {bin + "con6-sim", "-y", mag, img};
-	o.in = stdin_kind::term;
-	r = ptyrun(o, {"LOOKL/\032"});
+	// The table in the file, and in the listing con6-load -n prints of it.
+	o.argv = {"/bin/sh", "-c", bin + "con6-load -n " + mag + " >" + at("mag.lst")};
+	r = ptyrun(o, {});
 	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
-	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n"));
+	for (const std::string &y : {mag, at("mag.lst")}) {
+		o.argv = {bin + "con6-sim", "-y", y, img};
+		o.in = stdin_kind::term;
+		r = ptyrun(o, {"LOOKL/\032"});
+		EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+		EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n")) << y;
+	}
 
 	o.argv = {bin + "con6-watch", img, "-y", mag, "--once", "LOOKL-LOOKL+1", "GO:h"};
 	o.in = stdin_kind::null;
