@@ -21,6 +21,7 @@ constexpr int NBUF = 200;   // the argument line holds NBUF-1 keys
 constexpr int RADIX = 8;    // the console's numbers, typed and read
 constexpr int NAHEAD = 64;  // keys kept while waiting for the machine; past that, the terminal's
 constexpr int SEQMS = 50;   // DDT: an O this soon after ESC is a key's sequence, later $O
+constexpr int LOOKMS = 2;   // a listing looks for a key that stops it this often
 
 // The console's typeout modes: 0 types nothing (an open only), any other than 2-5 a number.
 // DDT's table types in its own (TM_ of pdp6/ddt.h), CURMODE its current one.
@@ -60,6 +61,7 @@ struct keyboard {
 	bool eof;                    // the keys have ended: tyi sees it once those ahead are had
 	long long at;                // when tyi took the last key, in ms (the monotonic clock)
 	long long escat;             // when it took the ESC that seq follows
+	long long looked;            // when typedin last asked the terminal
 };
 
 // DDT's modes and limits, changed by console/ddt.cc (and its session's current program by the
@@ -93,9 +95,11 @@ void ddtinit(console *c);        // DDT's modes, mask and limits as at start, it
 void coninit(console *c, symtab *syms, bool ddt); // the whole state as at start
 
 // The keyboard and the terminal (console/tty.cc).
-long long mstime();                       // the monotonic clock, in milliseconds
-int tyi(console *c);                      // one key, or -1 at end of input
-int keyin(console *c);                    // a key typed and not yet had, without waiting, or -1
+long long mstime();  // the monotonic clock, in milliseconds
+int tyi(console *c); // one key, or -1 at end of input
+// A key typed and not yet had, without waiting, or -1; the terminal asked at most once every
+// LOOKMS: a loop may call it often.
+int typedin(console *c);
 bool keep(console *c, int ms);            // wait up to ms for a key and keep it; false if none
 bool inseq(console *c, unsigned char ch); // whether ch is swallowed as part of a key's sequence
 void seqstart(console *c);                // an ESC answered: what follows may be a key's sequence

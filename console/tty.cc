@@ -73,12 +73,18 @@ bool keep(console *c, int ms)
 	return true;
 }
 
-int keyin(console *c)
+int typedin(console *c)
 {
 	keyboard *k = &c->k;
-	if (k->taken == k->nahead && !keep(c, 0))
-		return -1;
-	return k->ahead[k->taken++];
+	if (k->taken == k->nahead) {
+		long long t = mstime();
+		if (t - k->looked < LOOKMS)
+			return -1;
+		k->looked = t;
+		if (!keep(c, 0))
+			return -1;
+	}
+	return tyi(c);
 }
 
 // Arrow and function keys send ESC, then "[" and parameters up to a final byte (CSI), or "O"
