@@ -111,6 +111,8 @@ void tyob(int ch);                    // the byte as it is: DDT's own line break
 void typestr(const char *s);
 void tyohold(bool on); // DDT's table: what is typed is held until tyoflush (a key's, a line's)
 void tyoflush();       // what is held, written at once
+// A listing's line typed: written now to a terminal, else once the lines held fill a block.
+void tyoline();
 
 // The machine, waited for while another program holds it (console/wait.cc).
 word fetch(console *c, uint32_t a);         // examine

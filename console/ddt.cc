@@ -92,9 +92,10 @@ static void restart(console *c)
 
 // A key typed while DDT lists or zeroes: it stops the command there and is swallowed, as DDT's
 // teletype stops it. 0 for none, 1 a key, 2 Ctrl-Z, which leaves at once. Looked for between
-// words, every WORDS words and after each line typed, through typedin, which asks the terminal
-// at most once every few milliseconds: no system call for a word examined.
+// words, every WORDS words and every LINES lines typed, through typedin, which asks the
+// terminal at most once every few milliseconds: no system call for a word examined.
 constexpr uint32_t WORDS = 0400;
+constexpr uint32_t LINES = 8;
 static int stopkey(console *c)
 {
 	int k = typedin(c);
@@ -120,6 +121,7 @@ static int search(console *c, int kind, word v)
 			ac[x] = follow(x, lo, hi);
 	}
 	int stop = 0;
+	uint32_t lines = 0;
 	for (uint32_t a = c->d.lo; a <= c->d.hi && !stop; a++) {
 		bool eff = kind == SRCH_EFF;
 		word w = eff && a <= hi ? held[a] : examine(a);
@@ -132,11 +134,11 @@ static int search(console *c, int kind, word v)
 			sp();
 			typeout(c, CURMODE, w);
 			breakline(c);
-			tyoflush();
+			tyoline();
 		}
 		if (a == ADR_M)
 			break;
-		if (hit || (a & (WORDS - 1)) == WORDS - 1)
+		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
 	release6();
