@@ -23,9 +23,8 @@ constexpr int NAHEAD = 64;  // keys kept while waiting for the machine; past tha
 constexpr int SEQMS = 50;   // DDT: an O this soon after ESC is a key's sequence, later $O
 constexpr int LOOKMS = 2;   // a listing looks for a key that stops it this often
 
-// The console's typeout modes: 0 types nothing (an open only), any other than 2-5 a number.
-// DDT's table types in its own (TM_ of pdp6/ddt.h), CURMODE its current one.
-enum { MODE_NONE, MODE_NUM, MODE_INST, MODE_ASCII, MODE_SIXBIT, MODE_RAD50 };
+// Typeout modes are pdp6's TM_: the console's keys type in TM_SYM, TM_NUM, TM_ASCII, TM_SIXBIT and
+// TM_RAD50 (TM_SILENT: an open only); DDT's in its four, CURMODE its current one.
 constexpr int CURMODE = -1;
 
 // DDT's search commands.

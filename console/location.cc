@@ -3,7 +3,7 @@
 #include "console/console.h"
 
 // The mode a stepping key types in: the console's instructions, DDT's current mode.
-static int curmode(const console *c) { return c->ddt ? CURMODE : MODE_INST; }
+static int curmode(const console *c) { return c->ddt ? CURMODE : TM_SYM; }
 
 void breakline(const console *c)
 {
@@ -15,7 +15,7 @@ void breakline(const console *c)
 	}
 }
 
-// Open addr: three blanks, the word in the mode, three blanks. The console's "!" (mode 0) reads
+// Open addr: three blanks, the word in the mode, three blanks. The console's "!" (TM_SILENT) reads
 // the word and types no more; DDT's "!" reads nothing at all, and its last quantity stays.
 void aopen(console *c, int mode)
 {
@@ -28,7 +28,7 @@ void aopen(console *c, int mode)
 	} else {
 		c->x.q = fetch(c, c->x.addr);
 		typestr("   ");
-		if (!mode)
+		if (mode == TM_SILENT)
 			return;
 	}
 	typeout(c, mode, c->x.q);
@@ -75,7 +75,7 @@ void propen(const console *c, uint32_t a, int slash)
 	} else if (const char *s = symloc(c->syms, a)) {
 		typestr(s);
 	} else {
-		typeout(c, MODE_INST, a);
+		typeout(c, TM_SYM, a);
 	}
 	tyo(slash);
 }

@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
 #include "console/console.h"
+#include "files/symfile.h"
 #include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap

@@ -91,12 +91,16 @@ static int mseq;                   // the model's key sequence: 0, 033 after ESC
 static long mlen;                  // the model's argument: keys typed since a command took it
 static bool mspoilt;               // the model's mark: a key answered " ?? " inside the argument
 
-// Every store the bridge makes to a register passes here on its way to the simulation (this
-// build's image back end calls it).
-void watch6(uint32_t off, uint32_t)
+// Every store the bridge makes to a register passes here on its way to the simulation: the
+// target is linked with the bridge's st6 wrapped (CMakeLists.txt), the image's own st6 the real one.
+// (st6(uint32_t, uint32_t) is _Z3st6jj to the linker).
+void realst6(uint32_t off, uint32_t v) __asm__("__real__Z3st6jj");
+void seest6(uint32_t off, uint32_t v) __asm__("__wrap__Z3st6jj");
+void seest6(uint32_t off, uint32_t v)
 {
 	if (off != LW_ADDR)
 		stores++;
+	realst6(off, v);
 }
 
 [[noreturn]] static void fail(const char *what, long k, int c)

@@ -5,10 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "args/slurp.h"
-#include "formats/room.h"
+#include "files/slurp.h"
 #include "loader/xfer.h"
 #include "pdp6/symtab.h"
+#include "room/room.h"
 
 static filebuf fin;   // the old file, in memory mapped at its size
 static program older; // what it holds

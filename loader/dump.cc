@@ -12,11 +12,12 @@
 
 #include "args/octal.h"
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "disk/planted.h"
 #include "disk/temp.h"
-#include "formats/room.h"
+#include "files/symfile.h"
 #include "loader/xfer.h"
 #include "names/names.h"
+#include "room/room.h"
 #include "term/term.h"
 
 static program pg;        // the range as examined, made into its blocks in place
@@ -24,7 +25,6 @@ static unsigned char *ob; // the file written from them, in memory mapped for it
 static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
-
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -186,9 +186,9 @@ constexpr opt opts[] = {
         {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
         {'s', nullptr, true, "START", "end the file with this start address (octal)"},
         {'f', nullptr, true, "FORMAT",
-         "write sav, rim, sblk, text or simh, whatever\n"
+         "write " FWORDS ", whatever\n"
          "FILE's name (with --diff: how to read OLD)"},
-        {'p', nullptr, true, "PACKING", "pack a SAV file as core, ansi or data8"},
+        {'p', nullptr, true, "PACKING", "pack a SAV file as " PWORDS},
         {'y', "symbols", true, "FILE",
          "read the symbols of FILE (as con6-sim -y does),\n"
          "for a text dump's comments and an SBLK table"},
@@ -197,10 +197,11 @@ constexpr opt opts[] = {
          "nothing (exit 1: words differ, 2: trouble)"},
         {0, nullptr, false}};
 
-about me = {"con6-dump",
-            "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y FILE]... "
-            "{FROM TO FILE | --diff OLD FROM TO}",
-            "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
+constexpr about me = {
+        "con6-dump",
+        "[-a] [-s START] [-f " FLIST "] [-p " PLIST "] [-y FILE]... "
+        "{FROM TO FILE | --diff OLD FROM TO}",
+        "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
@@ -282,7 +283,7 @@ int main(int argc, char *argv[])
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
 	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
-	begin(argc, argv);
+	begin(&me, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
@@ -294,9 +295,9 @@ int main(int argc, char *argv[])
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, FNAMES);
+			f = pick("-f", v, FNAMES, FWORDS);
 		} else if (c == 'p') {
-			pk = pick("-p", v, PNAMES);
+			pk = pick("-p", v, PNAMES, PWORDS);
 		} else if (c == 's') {
 			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");

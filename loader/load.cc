@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "args/opts.h"
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
 #include "names/names.h"
@@ -15,7 +15,6 @@
 static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
 static symtab st;   // the symbols it carries, for the summary and the listing
-
 
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
@@ -51,18 +50,17 @@ constexpr opt opts[] = {
          "compare core with the file, deposit nothing\n"
          "(exit 2: core differs)"},
         {O_NOVERIFY, "no-verify", false, nullptr, "do not read the words back after loading"},
-        {'f', nullptr, true, "FORMAT", "take the file as sav, rim, sblk, text or simh"},
-        {'p', nullptr, true, "PACKING", "take a SAV file as packed core, ansi or data8"},
+        {'f', nullptr, true, "FORMAT", "take the file as " FWORDS},
+        {'p', nullptr, true, "PACKING", "take a SAV file as packed " PWORDS},
         {0, nullptr, false}};
 
-about me = {"con6-load",
-            "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE",
-            "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.",
-            opts};
+constexpr about me = {
+        "con6-load", "[-n | --check | --no-verify] [-f " FLIST "] [-p " PLIST "] FILE",
+        "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.", opts};
 
 int main(int argc, char *argv[])
 {
-	begin(argc, argv);
+	begin(&me, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
 	const char *pos[2];
@@ -71,9 +69,9 @@ int main(int argc, char *argv[])
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, FNAMES);
+			f = pick("-f", v, FNAMES, FWORDS);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES);
+			pk = pick("-p", v, PNAMES, PWORDS);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)

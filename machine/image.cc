@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "disk/planted.h"
 #include "disk/temp.h"
 #include "machine/image.h"
 #include "machine/machine.h"
 #include "names/names.h"
+#include "pdp6/pdp6.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -190,7 +192,7 @@ bool trylock6() { return imgfd < 0 || flock(imgfd, LOCK_EX | LOCK_NB) == 0; }
 
 const char *held6()
 {
-	static char s[2 * PATH_MAX + 64]; // the line, made once, the name in caret form
+	static char s[4 * PATH_MAX + 64]; // the line, made once, the name in caret form
 	if (!*s)
 		strcpy(carettext(stpcpy(s, "waiting for "), path ? path : "the demo machine"),
 		       ": another program holds it");
@@ -217,10 +219,10 @@ void buserr6()
 	                       "its filesystem failed\n";
 	const char *p = path ? path : "the demo machine";
 	(void)!write(2, "ERROR: ", 7);
-	for (; *p; p++) { // the name in caret form, as errline gives it, without stdio
-		char c[2] = {'^', char(*p ^ 0100)};
-		bool ctl = (unsigned char)*p < 040 || *p == 0177;
-		(void)!write(2, ctl ? c : p, ctl ? 2 : 1);
+	while (*p) { // the name in caret form, as errline gives it, without stdio
+		char c[4], *e;
+		p = caretc(c, p, &e);
+		(void)!write(2, c, size_t(e - c));
 	}
 	(void)!write(2, why, sizeof why - 1);
 	_exit(rc6);
@@ -242,15 +244,8 @@ uint32_t ld6(uint32_t off)
 	return sel;
 }
 
-#ifdef CON6_WATCH
-void watch6(uint32_t off, uint32_t v); // the fuzz target's build sees every store first
-#endif
-
 void st6(uint32_t off, uint32_t v)
 {
-#ifdef CON6_WATCH
-	watch6(off, v);
-#endif
 	uint64_t h = v & HALF_M;
 	switch (off) {
 	case LW_ADDR:

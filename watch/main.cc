@@ -6,7 +6,7 @@
 #include <time.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "machine/machine.h"
 #include "names/names.h"
 #include "term/term.h"

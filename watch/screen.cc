@@ -13,7 +13,6 @@ constexpr int TOP = 2;       // the row of the first line
 constexpr int MIN_COLS = 40; // the narrowest window the view fits
 constexpr int MIN_LINES = 6; // the top line, a blank, one line, the keys and the prompt
 constexpr int RIGHT = 18;    // the rate and the mode at the right, "   12.5/s  halves", and a blank
-constexpr const char *SHORT[] = {"instr", "number", "halves", "ASCII", "SIXBIT"};
 
 static int cur;                 // the line under the cursor
 static int top;                 // the first line the window shows
@@ -44,7 +43,8 @@ static void rowtext(int i, double now, char *s, int *split, int *right)
 	*split = *split < 2 + width ? *split : 2 + width; // a name too long for the window
 	int n = snprintf(s, ROWLEN, "%s%.*s", i == cur ? "> " : "  ", width, t);
 	*right = n;
-	n += snprintf(s + n, size_t(ROWLEN - n), "%7.1f/s  %s", rate(l), SHORT[l->mode]);
+	n += snprintf(s + n, size_t(ROWLEN - n), "%7.1f/s  %s", rate(l),
+	              WMODES[wmode(l->mode)].name);
 	s[n] = l->lit >= 0 && now - l->lit < LIT_S ? 'r' : 'n';
 	s[n + 1] = 0;
 }
@@ -100,7 +100,7 @@ static void draw(const char *name, double now, bool full)
 	}
 	if (full) {
 		mvaddstr(0, 0, "con6-watch  ");
-		addnstr(name, COLS - 24 - getcurx(stdscr));
+		cname(name, COLS - 24 - getcurx(stdscr));
 		printw("  %d Hz", ws.hz);
 		if (paused)
 			mvaddstr(0, COLS - 7, "paused");
@@ -166,7 +166,7 @@ static bool key(int c)
 	} else if (c == 'd' || c == '-' || c == KEY_DC) {
 		removeline(cur);
 	} else if ((c == 'm' || c == '\t') && ws.n) {
-		ws.l[cur].mode = (ws.l[cur].mode + 1) % M_N;
+		ws.l[cur].mode = WMODES[(wmode(ws.l[cur].mode) + 1) % NWMODE].mode;
 	} else if (c == KEY_UP || c == 'k') {
 		cur--;
 	} else if (c == KEY_DOWN || c == 'j') {

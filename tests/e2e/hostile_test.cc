@@ -174,6 +174,11 @@ TEST_F(hostile, control_characters_in_caret_form)
 	const std::string n = "x\033]2;owned\a\033[2J\177.txt", shown = "x^[]2;owned^G^[[2J^?.txt";
 	spit(n, TWO);
 	std::string got = "\033d\t.txt", gotshown = "^[d^I.txt";
+	// C1 controls, as bytes of their own (CSI) and in UTF-8 (U+009D, OSC): M- and caret form.
+	const std::string c1 = "y\2332J\302\235t.txt", c1shown = "yM-^[2JM-^]t.txt";
+	spit(c1, TWO);
+	spit("u.simh", "d 1000 \302\2352J\n");
+	std::string c1got = "\302\233d.txt", c1gotshown = "M-^[d.txt";
 	struct rowt {
 		std::vector<std::string> args;
 		int code;
@@ -199,6 +204,21 @@ TEST_F(hostile, control_characters_in_caret_form)
 	         "",
 	         "ERROR: " + shown + "^G: No such file or directory\n"},
 	        {{CON6_SIM, n + "/\033"}, 1, "", "ERROR: " + shown + "/^[: Not a directory\n"},
+	        {{CON6_LOAD, "-n", c1}, 0, "1000-1001 2 words\n" + c1shown + TWOSUM + "\n", ""},
+	        {{CON6_LOAD, "core.img", c1 + "\233"},
+	         1,
+	         "",
+	         "ERROR: " + c1shown + "M-^[: No such file or directory\n"},
+	        {{CON6_LOAD, "core.img", "u.simh"},
+	         1,
+	         "",
+	         "ERROR: u.simh: line 1: SimH script: not d ADDR WORD: M-^]2J is not an octal "
+	         "word\n"},
+	        {{CON6_DUMP, "core.img", "1000", "1001", c1got}, 0, c1gotshown + TWOSUM + "\n", ""},
+	        {{CON6_SIM, "-y", c1},
+	         1,
+	         "",
+	         "ERROR: " + c1shown + ": no symbol table: the file is octal text\n"},
 	};
 	for (auto &r : rows) {
 		SCOPED_TRACE(show(r.args.back()));
@@ -208,6 +228,7 @@ TEST_F(hostile, control_characters_in_caret_form)
 		EXPECT_EQ(show(x.err), show(r.err));
 	}
 	EXPECT_EQ(file(got), TWODUMP);
+	EXPECT_EQ(file(c1got), TWODUMP);
 }
 
 // In a sticky directory open to all, a link or FIFO that another user made is not written

@@ -636,6 +636,27 @@ TEST_F(watch_live, wide_window)
 	restored(r);
 }
 
+// An image whose name holds C1 controls (CSI as a byte, OSC in UTF-8): the top line and the bus
+// error's message show it in caret form, as every message does, and the terminal acts on none.
+TEST_F(watch_live, name_in_caret_form)
+{
+	std::string c1 = at("c\2332J\302\235.img"), shown = dir + "/cM-^[2JM-^].img";
+	save(c1, common());
+	start({c1, "1000:n"});
+	shows("con6-watch  " + shown + "  10 Hz\n\n" +
+	      row(true, "1000/   201040000003", "    0.0", "number") + "\n" +
+	      std::string(24 - 2 - 1 - 2, '\n') + KEYS + "\n");
+	ptyresult r = leave(p,
+	                    {"cut", "", 0, true, "exited with 1",
+	                     "ERROR: " + shown +
+	                             ": bus error on the image: another program cut "
+	                             "the file short, or its filesystem failed\n"},
+	                    c1);
+	EXPECT_EQ(r.out.find("\233"), std::string::npos);
+	EXPECT_EQ(r.out.find("\302\235"), std::string::npos);
+	restored(r);
+}
+
 // Every way out gives the terminal back: keys, signals, a hang-up, and the image cut short under
 // the watch, which is the machine's bus error.
 const wayout wayouts[] = {
