@@ -90,9 +90,22 @@ static void restart(console *c)
 	c->d.tfmt = c->d.pfmt;
 }
 
-// Every word between the limits that matches v: its location and word, one a line. The machine
-// is held once for the whole range and each word examined once.
-static void search(console *c, int kind, word v)
+// A key typed while DDT lists or zeroes: it stops the command there and is swallowed, as DDT's
+// teletype stops it. 0 for none, 1 a key, 2 Ctrl-Z, which leaves at once. Looked for between
+// words, every WORDS words and every LINES lines typed, through typedin, which asks the
+// terminal at most once every few milliseconds: no system call for a word examined.
+constexpr uint32_t WORDS = 0400;
+constexpr uint32_t LINES = 8;
+static int stopkey(console *c)
+{
+	int k = typedin(c);
+	return k < 0 ? 0 : k == CTRL_Z ? 2 : 1;
+}
+
+// Every word between the limits that matches v: its location and word, one a line, each line
+// written whole. The machine is held once for the whole range and each word examined once. 0
+// when Ctrl-Z stopped it: the console leaves.
+static int search(console *c, int kind, word v)
 {
 	breakline(c);
 	holdm(c);
@@ -107,7 +120,9 @@ static void search(console *c, int kind, word v)
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
-	for (uint32_t a = c->d.lo; a <= c->d.hi; a++) {
+	int stop = 0;
+	uint32_t lines = 0;
+	for (uint32_t a = c->d.lo; a <= c->d.hi && !stop; a++) {
 		bool eff = kind == SRCH_EFF;
 		word w = eff && a <= hi ? held[a] : examine(a);
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & c->d.mask)
@@ -119,28 +134,40 @@ static void search(console *c, int kind, word v)
 			sp();
 			typeout(c, CURMODE, w);
 			breakline(c);
+			tyoline();
 		}
 		if (a == ADR_M)
 			break;
+		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
+			stop = stopkey(c);
 	}
 	release6();
+	if (stop == 2)
+		return 0;
 	breakline(c);
 	unlimit(c);
 	restart(c);
+	return 1;
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
-// limit.
-static void zero(console *c)
+// limit. A key stops it with the words before it zeroed; 0 when that was Ctrl-Z.
+static int zero(console *c)
 {
 	holdm(c);
-	for (uint32_t a = c->d.lo; a <= ADR_CORE; a++) {
+	int stop = 0;
+	for (uint32_t a = c->d.lo; a <= ADR_CORE && !stop; a++) {
 		deposit(a, 0);
+		if ((a & (WORDS - 1)) == WORDS - 1)
+			stop = stopkey(c);
 	}
 	release6();
+	if (stop == 2)
+		return 0;
 	breakline(c);
 	unlimit(c);
 	restart(c);
+	return 1;
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
@@ -167,9 +194,12 @@ static void setfmt(console *c, char u, int n, int num)
 		case 'A':
 			f[i]->absa = true;
 			break;
+		case 'O':
+			f[i]->radix = 8;
+			break;
 		case 'R':
 			f[i]->absa = false;
-			if (num == 8) // $8R: octal, as $O, whose ESC O a terminal's keys send
+			if (num == 8) // $8R: octal, as $O
 				f[i]->radix = 8;
 			break;
 		}
@@ -178,7 +208,7 @@ static void setfmt(console *c, char u, int n, int num)
 }
 
 // The letter (or ":") that ends an ESC command.
-static void altcmd(console *c, int key)
+static int altcmd(console *c, int key)
 {
 	int n = c->d.alt, num = c->d.altn;
 	c->d.alt = 0;
@@ -190,10 +220,10 @@ static void altcmd(console *c, int key)
 	switch (u) {
 	case 'Q':
 		if (!lastname(c))
-			return;
+			return 1;
 		addkey(c, ESC);
 		addkey(c, 'Q');
-		return;
+		return 1;
 	case ':': {
 		int len = c->l.nbuf;
 		uint32_t g;
@@ -204,7 +234,7 @@ static void altcmd(console *c, int key)
 		}
 		clearline(c);
 		typestr(ok ? "   " : "U   ");
-		return;
+		return 1;
 	}
 	case 'S':
 	case 'C':
@@ -212,12 +242,13 @@ static void altcmd(console *c, int key)
 	case 'F':
 	case 'D':
 	case 'A':
+	case 'O':
 	case 'R':
 		setfmt(c, u, n, num);
-		return;
+		return 1;
 	case 'M':
 		if ((v = parse(c)) == PBAD)
-			return;
+			return 1;
 		if (v != PNONE) {
 			c->d.mask = v;
 			sp();
@@ -225,38 +256,38 @@ static void altcmd(console *c, int key)
 			addkey(c, ESC);
 			addkey(c, 'M');
 		}
-		return;
+		return 1;
 	case 'I': // where DDT keeps the saved PI status
 		if (!lastname(c))
-			return;
+			return 1;
 		addkey(c, ESC);
 		addkey(c, 'I');
-		return;
+		return 1;
 	case 'W':
 	case 'N':
 	case 'E':
 		if ((v = parse(c)) == PBAD)
-			return;
+			return 1;
 		if (v == PNONE) {
 			typestr("?   ");
-			return;
+			return 1;
 		}
-		search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
-		return;
+		return search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
 	case 'Z':
 		if (n == 2 && parse(c) != PBAD)
-			zero(c);
-		else if (n != 2)
+			return zero(c);
+		if (n != 2)
 			refuse(c, "?   ");
-		return;
+		return 1;
 	}
 	// Anything else, the processor's commands (start, execute, breakpoints, proceed) among
 	// them, is a command this DDT does not have.
 	refuse(c, "?   ");
+	return 1;
 }
 
 // A key after ESC: another ESC, the digits of a number, or the command.
-static void altkey(console *c, int key)
+static int altkey(console *c, int key)
 {
 	ddtstate *d = &c->d;
 	if (key == DEL) { // rubout takes the ESC back with the argument
@@ -264,21 +295,21 @@ static void altkey(console *c, int key)
 		d->altn = -1;
 		tyo(key);
 		refuse(c, "XXX   ");
-		return;
+		return 1;
 	}
 	if (key == ESC) {
 		tyo(key);
 		if (d->alt < 2)
 			d->alt++;
 		seqstart(c);
-		return;
+		return 1;
 	}
 	if (key >= '0' && key <= '9') {
 		tyo(key);
 		d->altn = (d->altn < 0 ? 0 : d->altn % 100000 * 10) + (key - '0');
-		return;
+		return 1;
 	}
-	altcmd(c, key);
+	return altcmd(c, key);
 }
 
 // An operator of an expression: it ends the syllable before it.
@@ -349,10 +380,8 @@ int ddtcmd(console *c, int key)
 	seqend(c);
 	if (key == CTRL_Z)
 		return 0;
-	if (d->alt) {
-		altkey(c, key);
-		return 1;
-	}
+	if (d->alt)
+		return altkey(c, key);
 	switch (key) {
 	case ESC:
 		tyo(key);
