@@ -79,9 +79,12 @@ void tyo(int c);  // ESC as "$", a carriage return after each line feed
 void tyob(int c); // the byte as it is: DDT's own line breaks
 void typestr(const char *s);
 
-// The machine, waited for while another program holds it (console/wait.cc).
-word fetch(uint32_t a);         // examine
-void store(uint32_t a, word w); // deposit
+// The machine, waited for while another program holds it (console/wait.cc). A machine that no
+// longer answers (a link lost) is said on a line of its own at every examine and deposit, and the
+// command ends there: false, nothing read or written.
+bool fetch(uint32_t a, word *w); // examine
+bool store(uint32_t a, word w);  // deposit
+bool gone();                     // whether it is lost, said if so (after a range of words)
 void holdm();                   // hold it for a range of examines or deposits; release6 after
 int early();                    // a key typed during a wait and not yet read, or -1
 [[noreturn]] void leave();      // the end of a run: the terminal and the machine put back

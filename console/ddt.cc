@@ -135,19 +135,26 @@ static void openat(uint32_t a, int mode)
 	sp();
 	if (con.bang)
 		return;
-	con.q = fetch(con.addr);
+	word w;
+	if (!fetch(con.addr, &w)) {
+		con.opened = 0; // the machine is gone: nothing read, nothing open
+		return;
+	}
+	con.q = w;
 	type(con.q, mode);
 	sp();
 }
 
-// A value typed before a closing key goes into the open location, and is the last quantity.
-static void closeloc(const ddtval *v)
+// A value typed before a closing key goes into the open location, and is the last quantity;
+// false when the machine is gone, and the command ends.
+static bool closeloc(const ddtval *v)
 {
 	if (v->st != DV_WORD)
-		return;
-	if (con.opened)
-		store(con.addr, v->v);
+		return true;
+	if (con.opened && !store(con.addr, v->v))
+		return con.opened = 0;
 	con.q = v->v;
+	return true;
 }
 
 // The address a key without an argument takes: the right half of the last quantity.
@@ -179,7 +186,8 @@ static void step(int c, uint32_t d)
 	ddtval v;
 	if (!arg(&v))
 		return;
-	closeloc(&v);
+	if (!closeloc(&v))
+		return;
 	crlf();
 	// Down from 0 is the top of core, as DDT's 18-bit location wraps; up from the top of core
 	// are the registers, as in the console.
@@ -220,29 +228,55 @@ static void unlimit()
 	con.hi = ADR_CORE;
 }
 
+// Words a search reads or a zeroing writes together: across a link, all of them in flight.
+constexpr uint32_t PIECE = 256;
+
+// The end of a search or zeroing: the limits, the open location and the modes of one altmode.
+static void ended()
+{
+	release6();
+	crlf();
+	unlimit();
+	con.opened = 0; // DDT is back at its start: no location open, the modes of one altmode end
+	con.tfmt = con.pfmt;
+}
+
 // Every word between the limits that matches v: its location and word, one a line. The machine
-// is held once for the whole range and each word examined once.
+// is held once for the whole range and each word examined once, a piece at a time. A machine
+// lost part-way ends the listing: no word it did not read is typed.
 static void search(int kind, word v)
 {
+	static word got[PIECE]; // the piece of the range being listed
 	crlf();
 	holdm();
 	// An effective-address search reads its range first, then the index registers (once, as
 	// the held machine has them) where the range does not hold them: each word is examined
 	// once, and an indirect word within the range costs no access to the machine.
 	word ac[INST_M_XR + 1] = {};
+	bool eff = kind == SRCH_EFF;
 	uint32_t lo = con.lo, hi = con.hi < ADR_CORE ? con.hi : ADR_CORE;
-	if (kind == SRCH_EFF) {
-		for (uint32_t a = lo; a <= hi; a++)
-			held[a] = examine(a);
+	if (eff) {
+		if (lo <= hi && examines(lo, hi - lo + 1, held + lo) < hi - lo + 1) {
+			gone();
+			return ended();
+		}
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
+	uint32_t base = 0, have = 0; // got holds the words at base..base+have-1
 	for (uint32_t a = con.lo; a <= con.hi; a++) {
-		bool eff = kind == SRCH_EFF;
-		word w = eff && a <= hi ? held[a] : examine(a);
+		if (!(eff && a <= hi) && (a < base || a >= base + have)) {
+			uint32_t n = con.hi - a + 1 < PIECE ? con.hi - a + 1 : PIECE;
+			base = a;
+			if ((have = examines(a, n, got)) < n)
+				break;
+		}
+		word w = eff && a <= hi ? held[a] : got[a - base];
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & con.mask)
 		           : kind == SRCH_NOT ? ((w ^ v) & con.mask) != 0
 		                              : effective(w, ac, lo, hi) == rh(v);
+		if (lost6())
+			break; // an indirect word it followed was not read
 		if (hit) {
 			con.dot = a;
 			con.q = w;
@@ -254,26 +288,23 @@ static void search(int kind, word v)
 		if (a == ADR_M)
 			break;
 	}
-	release6();
-	crlf();
-	unlimit();
-	con.opened = 0; // DDT is back at its start: no location open, the modes of one altmode end
-	con.tfmt = con.pfmt;
+	gone();
+	ended();
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
 // limit.
 static void zero()
 {
+	static const word zeros[PIECE] = {};
 	holdm();
-	for (uint32_t a = con.lo; a <= ADR_CORE; a++) {
-		deposit(a, 0);
+	for (uint32_t a = con.lo, n; a <= ADR_CORE; a += n) {
+		n = ADR_CORE - a + 1 < PIECE ? ADR_CORE - a + 1 : PIECE;
+		if (deposits(a, n, zeros) < n)
+			break;
 	}
-	release6();
-	crlf();
-	unlimit();
-	con.opened = 0;
-	con.tfmt = con.pfmt;
+	gone();
+	ended();
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
@@ -489,8 +520,8 @@ int ddtcmd(int c)
 		tyo(c);
 		if (!arg(&v))
 			return 1;
-		closeloc(&v);
-		openat(qaddr(&v), -1);
+		if (closeloc(&v))
+			openat(qaddr(&v), -1);
 		return 1;
 	case '\n':
 		step(c, 1);
@@ -501,7 +532,8 @@ int ddtcmd(int c)
 	case '\t':
 		if (!arg(&v))
 			return 1;
-		closeloc(&v);
+		if (!closeloc(&v))
+			return 1;
 		crlf();
 		con.dot = qaddr(&v);
 		prompt(con.dot, con.bang);
@@ -510,7 +542,8 @@ int ddtcmd(int c)
 	case '\r':
 		if (!arg(&v))
 			return 1;
-		closeloc(&v);
+		if (!closeloc(&v))
+			return 1;
 		crlf();
 		con.opened = 0;
 		con.tfmt = con.pfmt; // "!" holds on: only the next open ends it

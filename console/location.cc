@@ -3,8 +3,12 @@
 
 void aopen(int mode)
 {
+	word w;
+	con.opened = 0;
+	if (!fetch(con.addr, &w))
+		return; // no word read, none typed, nothing open
 	con.opened = 1;
-	con.q = fetch(con.addr);
+	con.q = w;
 	typestr("   ");
 	if (mode) {
 		typeout(mode, con.q);
@@ -21,8 +25,8 @@ int aclose(int flag)
 	}
 	if (v == PNONE)
 		v = con.q;
-	else if (con.opened && flag)
-		store(con.addr, v);
+	else if (con.opened && flag && !store(con.addr, v))
+		return con.opened = 0; // the machine is gone: the command ends
 	con.addr = uint32_t(v) & ADR_M;
 	con.opened = 0;
 	return 1;

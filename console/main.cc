@@ -18,11 +18,13 @@ static symtab tab;   // the -y files' symbols and those defined at the keyboard,
 // demo machine). Either answers a lone -h as every con6 program does. The simulation takes no
 // other option: one is a mistake, not an image of that name (./-x is one); the board's console
 // passes over any other argument, as it always has. Every table is read before the machine or
-// the terminal is touched.
-static const char *args(int argc, char *argv[])
+// the terminal is touched. The simulation's --link HOST:PORT names a machine across a link
+// instead of the image, in *far.
+static const char *args(int argc, char *argv[], const char **far)
 {
-	const char *usage = *lead6 ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n"
-	                           : "usage: con6 [--ddt] [-y FILE]...\n";
+	const char *usage = *lead6
+	                            ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE | --link HOST:PORT]\n"
+	                            : "usage: con6 [--ddt] [-y FILE]...\n";
 	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
 		fputs(usage, stdout);
 		if (fflush(stdout) != 0 || ferror(stdout)) {
@@ -33,8 +35,9 @@ static const char *args(int argc, char *argv[])
 	}
 	const char *img = nullptr, *v;
 	symclear(&tab);
-	constexpr int DDT = 1; // --ddt, which has no letter
-	constexpr opt opts[] = {{'y', "symbols", true}, {DDT, "ddt", false}, {0, nullptr, false}};
+	constexpr int DDT = 1, LINK = 2; // --ddt and --link, which have no letter
+	constexpr opt opts[] = {{'y', "symbols", true}, {DDT, "ddt", false},
+	                        {LINK, "link", true},   {0, nullptr, false}};
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'y') {
@@ -42,7 +45,10 @@ static const char *args(int argc, char *argv[])
 			con.syms = &tab;
 		} else if (c == DDT) {
 			con.ddt = true;
-		} else if (c == A_NOVALUE || (*lead6 && (c != A_OPERAND || v[0] == '-' || img))) {
+		} else if (c == LINK && *lead6 && !*far && !img) {
+			*far = v;
+		} else if (c == A_NOVALUE ||
+		           (*lead6 && (c != A_OPERAND || v[0] == '-' || img || *far))) {
 			fputs(usage, stderr);
 			exit(1);
 		} else if (*lead6) {
@@ -60,7 +66,12 @@ static const char *args(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
-	init6(args(argc, argv), true);
+	const char *far = nullptr;
+	const char *img = args(argc, argv, &far);
+	if (far)
+		link6(far);
+	else
+		init6(img, true);
 	ddtinit();
 	// First: a signal that comes once the terminal is raw must find them there.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});

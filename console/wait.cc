@@ -61,19 +61,32 @@ void holdm()
 	}
 }
 
-word fetch(uint32_t a)
+bool gone()
 {
-	holdm();
-	word w = examine(a);
-	release6();
-	return w;
+	const char *why = lost6();
+	if (!why)
+		return false;
+	if (con.midline)
+		typestr("\r\n");
+	typestr(why);
+	typestr(" (Ctrl-Z leaves)\r\n");
+	return true;
 }
 
-void store(uint32_t a, word w)
+bool fetch(uint32_t a, word *w)
+{
+	holdm();
+	*w = examine(a);
+	release6();
+	return !gone();
+}
+
+bool store(uint32_t a, word w)
 {
 	holdm();
 	deposit(a, w);
 	release6();
+	return !gone();
 }
 
 void leave()

@@ -188,9 +188,10 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 
 // The options, each an option's letter as nextarg gives it.
 constexpr int O_DIFF = 1; // --diff OLD, which has no letter
-constexpr opt opts[] = {{'a', nullptr, false}, {'s', nullptr, true},   {'f', nullptr, true},
-                        {'p', nullptr, true},  {'y', "symbols", true}, {O_DIFF, "diff", true},
-                        {0, nullptr, false}};
+constexpr int O_LINK = 2; // --link HOST:PORT
+constexpr opt opts[] = {{'a', nullptr, false},  {'s', nullptr, true},   {'f', nullptr, true},
+                        {'p', nullptr, true},   {'y', "symbols", true}, {O_DIFF, "diff", true},
+                        {O_LINK, "link", true}, {0, nullptr, false}};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
@@ -276,8 +277,8 @@ int main(int argc, char *argv[])
 	bool all = false;
 	int64_t start = NOSTART;
 	symclear(&st);
-	const char *pos[4], *old = nullptr;
-	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first
+	const char *pos[4], *old = nullptr, *far = nullptr; // far: --link's HOST:PORT
+	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first, unless --link
 	argscan sc;
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
@@ -298,16 +299,20 @@ int main(int argc, char *argv[])
 		} else if (c == O_DIFF && !old) {
 			old = v;
 			want--; // no FILE
+		} else if (c == O_LINK && *lead6 && !far) {
+			far = v;
+			want--; // no IMAGE
 		} else if (c == A_OPERAND && npos < want) {
 			pos[npos++] = v;
 		} else {
 			usage();
 		}
 	}
-	if (npos != want || (*lead6 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
+	bool image1 = *lead6 && !far; // the image is the first operand
+	if (npos != want || (image1 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
 		usage();
-	const char *image = *lead6 ? pos[0] : nullptr;
-	const char *const *rng = pos + (*lead6 ? 1 : 0); // FROM TO FILE
+	const char *image = image1 ? pos[0] : nullptr;
+	const char *const *rng = pos + (image1 ? 1 : 0); // FROM TO FILE
 	uint32_t from, to;
 	if (!octal(rng[0], ADR_CORE, &from))
 		die(rng[0], "FROM is an octal address, 0-777777");
@@ -320,7 +325,10 @@ int main(int argc, char *argv[])
 			die(old, strerror(errno));
 		if (syms)
 			symsort(&st);
-		init6(image, false);
+		if (far)
+			link6(far);
+		else
+			init6(image, false);
 		hold6();
 		get6(from, to, pg.w);
 		release6();
@@ -362,7 +370,10 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	init6(image, false); // a dump of a new image would be nothing but a mistyped name
+	if (far)
+		link6(far);
+	else
+		init6(image, false); // a dump of a new image would be nothing but a mistyped name
 	notheld(file);
 	take6(); // the whole range is one conversation with the memory interface
 	get6(from, to, pg.w);

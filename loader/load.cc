@@ -48,17 +48,18 @@ static void said(const char *file, bool syms)
 }
 
 // The options, each an option's letter as nextarg gives it.
-enum { O_CHECK = 1, O_NOVERIFY = 2 };
-constexpr opt opts[] = {
-        {'n', nullptr, false}, {O_CHECK, "check", false}, {O_NOVERIFY, "no-verify", false},
-        {'f', nullptr, true},  {'p', nullptr, true},      {0, nullptr, false}};
+enum { O_CHECK = 1, O_NOVERIFY = 2, O_LINK = 3 };
+constexpr opt opts[] = {{'n', nullptr, false},     {O_CHECK, "check", false},
+                        {O_NOVERIFY, "no-verify", false}, {'f', nullptr, true},
+                        {'p', nullptr, true},      {O_LINK, "link", true},
+                        {0, nullptr, false}};
 
 int main(int argc, char *argv[])
 {
 	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
-	const char *pos[2];
+	const char *pos[2], *far = nullptr; // far: --link's HOST:PORT
 	int npos = 0;
 	argscan sc;
 	const char *v;
@@ -73,13 +74,15 @@ int main(int argc, char *argv[])
 			check = true;
 		else if (c == O_NOVERIFY)
 			verify = false;
+		else if (c == O_LINK && *lead6 && !far)
+			far = v;
 		else if (c == A_OPERAND && npos < 2)
 			pos[npos++] = v;
 		else
 			usage();
 	}
-	// The simulation's image comes first; -n lists the file without it.
-	bool args = npos == 1 ? !*lead6 || list : npos == 2 && *lead6;
+	// The simulation's image (or --link) comes first; -n lists the file without it.
+	bool args = npos == 1 ? !*lead6 || list || far : npos == 2 && *lead6 && !far;
 	if (!args || list + check + !verify > 1 || (npos == 2 && pos[0][0] == '-'))
 		usage(); // -n, --check and --no-verify exclude each other
 	const char *file = pos[npos - 1], *image = npos == 2 ? pos[0] : nullptr;
@@ -117,12 +120,16 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	init6(image, !check); // nothing to compare with in an image that is not there
+	if (far)
+		link6(far);
+	else
+		init6(image, !check); // nothing to compare with in an image that is not there
 	diff d[NSHOW];
 	uint32_t k = 0;
 	take6(); // the whole transfer is one conversation with the memory interface
 	// A signal from outside waits from the first deposit to the end of the read-back, then
-	// acts: core holds the whole program or none of it.
+	// acts: core holds the whole program or none of it. Across a link that holds only while
+	// the link does: one lost part-way leaves the words written so far.
 	if (!check) {
 		hush(true);
 		put6(&pg);

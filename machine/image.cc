@@ -20,6 +20,9 @@
 #include "machine/image.h"
 #include "machine/machine.h"
 #include "names/names.h"
+#ifdef CON6_LINK
+#include "machine/far.h"
+#endif
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -46,7 +49,13 @@ static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo
 static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
 
+#ifdef CON6_LINK
+const char lead6[] = "{IMAGE | --link HOST:PORT} ";
+
+void link6(const char *hostport) { farinit(hostport); }
+#else
 const char lead6[] = "IMAGE ";
+#endif
 
 [[noreturn]] static void fail(const char *why)
 {
@@ -167,6 +176,9 @@ bool stat6(struct stat *st) { return imgfd >= 0 && fstat(imgfd, st) == 0; }
 // The words on the disk before a program says they are loaded: a power cut after loses none.
 void deinit6()
 {
+#ifdef CON6_LINK
+	farend();
+#endif
 	if (path && ((rw && msync(img, IMG_BYTES, MS_SYNC) < 0) || munmap(img, IMG_BYTES) < 0)) {
 		errline(path, strerror(errno));
 		exit(1);
@@ -221,9 +233,14 @@ void buserr6()
 	_exit(1);
 }
 
-// What the machine's design does behind each register, told apart by its offset.
+// What the machine's design does behind each register, told apart by its offset; a program
+// built with CON6_LINK (--link) has a machine across the link stand behind them instead.
 uint32_t ld6(uint32_t off)
 {
+#ifdef CON6_LINK
+	if (faron())
+		return farld6(off);
+#endif
 	switch (off) {
 	case LW_RH:
 		return uint32_t(img[sel] & HALF_M);
@@ -246,6 +263,10 @@ void st6(uint32_t off, uint32_t v)
 #ifdef CON6_WATCH
 	watch6(off, v);
 #endif
+#ifdef CON6_LINK
+	if (faron())
+		return farst6(off, v);
+#endif
 	uint64_t h = v & HALF_M;
 	switch (off) {
 	case LW_ADDR:
@@ -261,6 +282,36 @@ void st6(uint32_t off, uint32_t v)
 		img[IMG_LED] = v;
 		break;
 	}
+}
+
+// Many words at once only across a link: in the image, the registers move them.
+bool ldn6(const uint32_t *list, uint32_t a, uint32_t n, word *m, uint32_t *done)
+{
+#ifdef CON6_LINK
+	if (faron())
+		return *done = farld(list, a, n, m), true;
+#endif
+	(void)list, (void)a, (void)n, (void)m, (void)done;
+	return false;
+}
+
+bool stn6(uint32_t a, uint32_t n, const word *m, uint32_t *done)
+{
+#ifdef CON6_LINK
+	if (faron())
+		return *done = farst(a, n, m), true;
+#endif
+	(void)a, (void)n, (void)m, (void)done;
+	return false;
+}
+
+const char *lost6()
+{
+#ifdef CON6_LINK
+	return farlost();
+#else
+	return nullptr;
+#endif
 }
 
 // The image at p mapped as the console maps it (read-only unless write), for programs that show or

@@ -14,8 +14,8 @@
 
 static symtab tab;      // the -y files' symbols, all in one table
 static char obuf[4096]; // standard output's buffer, static: none from the heap
-static const char *usage6 =
-        "usage: con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
+static const char *usage6 = "usage: con6-watch {IMAGE | --link HOST:PORT} [-y FILE]... [-r HZ] "
+                            "[--once | --count N] ITEM...\n";
 
 [[noreturn]] static void usage()
 {
@@ -60,6 +60,8 @@ static void readings(int n)
 	for (int r = 0; r < (n ? n : 1); r++) {
 		until(t0 + double(r) / ws.hz);
 		look();
+		if (lost6())
+			die(lost6(), "no more readings");
 		if (n && r)
 			putchar('\n');
 		for (int i = 0; i < ws.n; i++) {
@@ -88,14 +90,12 @@ int main(int argc, char *argv[])
 			die("standard output", strerror(errno));
 		return 0;
 	}
-	constexpr int ONCE = 1, COUNT = 2; // the options with long names only
-	constexpr opt opts[] = {{'y', "symbols", true},
-	                        {'r', nullptr, true},
-	                        {ONCE, "once", false},
-	                        {COUNT, "count", true},
-	                        {0, nullptr, false}};
-	const char *image = nullptr, *v;
-	const char *items[WMAX];
+	constexpr int ONCE = 1, COUNT = 2, LINK = 3; // the options with long names only
+	constexpr opt opts[] = {{'y', "symbols", true}, {'r', nullptr, true},
+	                        {ONCE, "once", false},  {COUNT, "count", true},
+	                        {LINK, "link", true},   {0, nullptr, false}};
+	const char *image = nullptr, *far = nullptr, *v; // far: --link's HOST:PORT
+	const char *items[WMAX + 1]; // the image first, unless --link names the machine
 	int nitems = 0, count = -1; // count: -1 the live view, 0 --once, else --count's readings
 	symclear(&tab);
 	ws.hz = 10;
@@ -110,15 +110,19 @@ int main(int argc, char *argv[])
 			count = 0;
 		} else if (c == COUNT && count < 0) {
 			count = decimal("--count", v, 1, 1000000, "a count of readings, 1-1000000");
-		} else if (c == A_OPERAND && *lead6 && !image) {
-			image = v;
-		} else if (c == A_OPERAND && nitems < WMAX) {
+		} else if (c == LINK && *lead6 && !far) {
+			far = v;
+		} else if (c == A_OPERAND && nitems < WMAX + 1) {
 			items[nitems++] = v;
 		} else {
 			usage();
 		}
 	}
-	if (nitems == 0)
+	if (*lead6 && !far && nitems) { // the simulated machine's image
+		image = items[0];
+		memmove(items, items + 1, --nitems * sizeof *items);
+	}
+	if (nitems == 0 || nitems > WMAX)
 		usage();
 	if (ws.syms)
 		symsort(&tab);
@@ -126,9 +130,12 @@ int main(int argc, char *argv[])
 	for (int k = 0; k < nitems; k++)
 		if (const char *why = additem(items[k]))
 			die(items[k], why);
-	init6(image, false); // the watch only reads: a missing image is refused, not made
+	if (far)
+		link6(far);
+	else
+		init6(image, false); // the watch only reads: a missing image is refused, not made
 	if (count < 0) {
-		live(image ? image : "/dev/mem");
+		live(far ? far : image ? image : "/dev/mem");
 	} else {
 		// A bus error is the machine's, with its message.
 		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
