@@ -98,6 +98,7 @@ $(FUZZ)/fuzz6: fuzzdeps
 		-DCON6_FUZZ=ON -DCON6_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(SAN) -fsanitize=fuzzer-no-link" >/dev/null
 	@cmake --build $(FUZZ) --target fuzz6 -j $(JOBS)
 	@cmake --build $(FUZZ) --target fuzzfmt -j $(JOBS)
+	@cmake --build $(FUZZ) --target fuzzlink -j $(JOBS)
 
 fuzz: $(FUZZ)/fuzz6
 	@mkdir -p $(FUZZ)/corpus
@@ -110,6 +111,11 @@ fuzz: $(FUZZ)/fuzz6
 	@$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
 		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 || { tail -40 $(FUZZ)/fuzzfmt.log; exit 1; }
 	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzfmt.log
+	@mkdir -p $(FUZZ)/corpus-link
+	@echo "fuzzing the link's packet reader for $(FUZZTIME) s, log in $(FUZZ)/fuzzlink.log"
+	@$(FUZZ)/fuzzlink -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/link- \
+		$(FUZZ)/corpus-link fuzz/link-seeds >$(FUZZ)/fuzzlink.log 2>&1 || { tail -40 $(FUZZ)/fuzzlink.log; exit 1; }
+	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzlink.log
 
 # System calls and time per key against the floor of the terminal, on 100,000 keys, and the
 # cost of a full-core load and dump; the tables go into docs/PERFORMANCE.md with the run's date.

@@ -1,5 +1,6 @@
 // The console's key table: what each key the console reads does.
 #include "console/console.h"
+#include "pdp6/pdp6.h"
 
 // Blank, "%", ".", digits and letters go into the argument line; with symbols also "$" (a
 // name's character) and "+", "-", "," (sums and halves).
@@ -134,8 +135,8 @@ int cmd(int c)
 			if (con.nbuf || con.nover)
 				con.spoilt = 1;
 		}
-		if (con.ch == 033)
-			con.seq = 033;
+		if (con.ch == ESC)
+			con.seq = ESC;
 	}
 	return 1;
 }

@@ -5,8 +5,6 @@
 #include "console/console.h"
 #include "pdp6/pdp6.h"
 
-constexpr int DEL = 0177;  // rubout: empties the argument
-constexpr int ESC = 033;   // altmode: the prefix of DDT's letter commands
 constexpr int MAXIND = 64; // indirect words an effective address follows before it gives up
 
 void ddtinit()
@@ -18,12 +16,6 @@ void ddtinit()
 	con.alt = 0;
 	con.altn = -1;
 	con.bang = 0;
-}
-
-static bool namechr(int c)
-{
-	c = upchar(c);
-	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
 }
 
 static void sp() { typestr("   "); }
@@ -212,9 +204,9 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 {
 	for (int n = 0; n < MAXIND; n++) {
 		word y = rh(w);
-		if (word x = w >> INST_V_XR & INST_M_XR)
+		if (word x = xr(w))
 			y = (y + rh(ac[x])) & HALF_M;
-		if (!(w >> INST_V_IND & 1))
+		if (!ind(w))
 			return y;
 		w = follow(uint32_t(y), lo, hi);
 	}

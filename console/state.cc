@@ -1,5 +1,6 @@
 // The one console's state, and the terminal's key sequences both key tables swallow.
 #include "console/console.h"
+#include "pdp6/pdp6.h"
 
 console con; // all of it, zero at start but for what main and ddtinit set
 
@@ -10,7 +11,7 @@ bool inseq(unsigned char c)
 {
 	int s = con.seq;
 	con.seq = 0;
-	if (s == 033 && (c == '[' || c == 'O')) {
+	if (s == ESC && (c == '[' || c == 'O')) {
 		con.seq = c;
 		return true;
 	}

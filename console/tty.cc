@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "pdp6/pdp6.h"
 
 int tyi()
 {
@@ -22,7 +23,7 @@ int tyi()
 void tyo(int c)
 {
 	unsigned char b = (unsigned char)c;
-	if (b == 033)
+	if (b == ESC)
 		b = '$';
 	(void)!write(1, &b, 1);
 	if (b == '\n')

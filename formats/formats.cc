@@ -40,6 +40,28 @@ const char *fmtname(const program *p)
 	return "?";
 }
 
+int extfmt(const char *ext)
+{
+	for (const cand &c : cands)
+		if (!strcmp(ext, c.ext))
+			return c.f;
+	return F_AUTO;
+}
+
+const char *extlist()
+{
+	static char s[8 * NCAND]; // each extension once, in the candidates' order
+	if (!*s)
+		for (int c = 0; c < NCAND; c++) {
+			if (c && !strcmp(cands[c].ext, cands[c - 1].ext))
+				continue;
+			if (*s)
+				strcat(s, c == NCAND - 1 ? " or " : ", ");
+			strcat(s, cands[c].ext);
+		}
+	return s;
+}
+
 int runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
 {
 	if (m != p->w && progroom(p, to - from + 1, to - from + 1, 0) < 0)

@@ -46,8 +46,7 @@ int drim(program *p, const unsigned char *b, size_t n)
 			if (op(h) != OP_JRST)
 				return fail(p, int64_t(at), "%s after the blocks is not a JRST",
 				            halves(h));
-			p->start =
-			        (h >> INST_V_AC & INST_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
+			p->start = ac(h) == AC_HALT ? NOSTART : int64_t(rh(h));
 			// The loader jumps away there and reads no more: a tape may go on
 			// (ITS tapes do), and SimH ignores the rest as the machine does.
 			p->nafter = rleft();

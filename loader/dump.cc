@@ -25,12 +25,6 @@ static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
 
-const char *prog = "con6-dump";
-const char *synopsis = "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y "
-                       "FILE]... {FROM TO FILE | --diff OLD FROM TO}";
-
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -189,16 +183,36 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 // The options, each an option's letter as nextarg gives it.
 constexpr int O_DIFF = 1; // --diff OLD, which has no letter
 constexpr int O_LINK = 2; // --link HOST:PORT
-constexpr opt opts[] = {{'a', nullptr, false},  {'s', nullptr, true},   {'f', nullptr, true},
-                        {'p', nullptr, true},   {'y', "symbols", true}, {O_DIFF, "diff", true},
-                        {O_LINK, "link", true}, {0, nullptr, false}};
+constexpr opt opts[] = {
+        // First, for the simulation alone: the board's programs begin after it.
+        {O_LINK, "link", true, "HOST:PORT",
+         "dump the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
+        {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
+        {'s', nullptr, true, "START", "end the file with this start address (octal)"},
+        {'f', nullptr, true, "FORMAT",
+         "write sav, rim, sblk, text or simh, whatever\n"
+         "FILE's name (with --diff: how to read OLD)"},
+        {'p', nullptr, true, "PACKING", "pack a SAV file as core, ansi or data8"},
+        {'y', "symbols", true, "FILE",
+         "read the symbols of FILE (as con6-sim -y does),\n"
+         "for a text dump's comments and an SBLK table"},
+        {O_DIFF, "diff", true, "OLD",
+         "compare the range with the file OLD, write\n"
+         "nothing (exit 1: words differ, 2: trouble)"},
+        {0, nullptr, false}};
+
+about me = {"con6-dump",
+            "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y FILE]... "
+            "{FROM TO FILE | --diff OLD FROM TO}",
+            "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
 {
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		struct stat y;
 		if (c == 'y' && (strcmp(v, "-") ? stat(v, &y) : fstat(0, &y)) == 0 && same(f, &y))
 			die(file, "a file the symbols are read from (-y): name another file for "
@@ -272,6 +286,7 @@ int main(int argc, char *argv[])
 {
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
+	me.o = *lead6 ? opts : opts + 1;
 	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
@@ -281,12 +296,12 @@ int main(int argc, char *argv[])
 	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first, unless --link
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES);
 		} else if (c == 'p') {
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES);
 		} else if (c == 's') {
 			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");
@@ -299,13 +314,13 @@ int main(int argc, char *argv[])
 		} else if (c == O_DIFF && !old) {
 			old = v;
 			want--; // no FILE
-		} else if (c == O_LINK && *lead6 && !far) {
+		} else if (c == O_LINK && !far) {
 			far = v;
 			want--; // no IMAGE
 		} else if (c == A_OPERAND && npos < want) {
 			pos[npos++] = v;
 		} else {
-			usage();
+			misuse(c, v);
 		}
 	}
 	bool image1 = *lead6 && !far; // the image is the first operand
@@ -342,17 +357,13 @@ int main(int argc, char *argv[])
 	if (why)
 		die(file, why);
 	if (f == F_AUTO) {
-		const char *e = extof(file);
-		f = !strcmp(e, ".sav")          ? F_SAV
-		    : !strcmp(e, ".rim")        ? F_RIM
-		    : !strcmp(e, ".bin")        ? F_SBLK
-		    : !strcmp(e, ".simh")       ? F_SIMH
-		    : !strcmp(e, ".txt") || out ? F_TEXT
-		                                : F_AUTO;
-		if (f == F_AUTO)
-			die(file, "no format: name it with -f sav|rim|sblk|text|simh or a .sav, "
-			          ".rim, .bin, "
-			          ".txt or .simh name");
+		f = out ? F_TEXT : extfmt(extof(file));
+		if (f == F_AUTO) {
+			char why[120];
+			snprintf(why, sizeof why,
+			         "no format: name it with -f " FLIST " or a %s name", extlist());
+			die(file, why);
+		}
 	}
 	uint32_t len = to - from + 1;
 	if (progroom(&pg, len, len, 0) < 0) {

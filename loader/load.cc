@@ -16,12 +16,6 @@ static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
 static symtab st;   // the symbols it carries, for the summary and the listing
 
-const char *prog = "con6-load";
-const char *synopsis =
-        "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE";
-
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
@@ -49,13 +43,30 @@ static void said(const char *file, bool syms)
 
 // The options, each an option's letter as nextarg gives it.
 enum { O_CHECK = 1, O_NOVERIFY = 2, O_LINK = 3 };
-constexpr opt opts[] = {{'n', nullptr, false},     {O_CHECK, "check", false},
-                        {O_NOVERIFY, "no-verify", false}, {'f', nullptr, true},
-                        {'p', nullptr, true},      {O_LINK, "link", true},
-                        {0, nullptr, false}};
+constexpr opt opts[] = {
+        // First, for the simulation alone: the board's programs begin after it.
+        {O_LINK, "link", true, "HOST:PORT",
+         "load into the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
+        {'n', nullptr, false, nullptr,
+         "list the file's blocks, symbols and summary;\n"
+         "touch no machine"},
+        {O_CHECK, "check", false, nullptr,
+         "compare core with the file, deposit nothing\n"
+         "(exit 2: core differs)"},
+        {O_NOVERIFY, "no-verify", false, nullptr, "do not read the words back after loading"},
+        {'f', nullptr, true, "FORMAT", "take the file as sav, rim, sblk, text or simh"},
+        {'p', nullptr, true, "PACKING", "take a SAV file as packed core, ansi or data8"},
+        {0, nullptr, false}};
+
+about me = {"con6-load",
+            "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE",
+            "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.",
+            opts};
 
 int main(int argc, char *argv[])
 {
+	me.o = *lead6 ? opts : opts + 1;
 	begin(argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
@@ -63,23 +74,23 @@ int main(int argc, char *argv[])
 	int npos = 0;
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)
 			check = true;
 		else if (c == O_NOVERIFY)
 			verify = false;
-		else if (c == O_LINK && *lead6 && !far)
+		else if (c == O_LINK && !far)
 			far = v;
 		else if (c == A_OPERAND && npos < 2)
 			pos[npos++] = v;
 		else
-			usage();
+			misuse(c, v);
 	}
 	// The simulation's image (or --link) comes first; -n lists the file without it.
 	bool args = npos == 1 ? !*lead6 || list || far : npos == 2 && *lead6 && !far;

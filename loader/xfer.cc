@@ -14,14 +14,15 @@ int dierc = 1; // the exit status of a refusal
 
 [[noreturn]] void usage()
 {
-	fprintf(stderr, "usage: %s %s%s\n", prog, lead6, synopsis);
+	usageline(&me, stderr);
 	exit(dierc);
 }
 
-[[noreturn]] void help()
+[[noreturn]] void misuse(int c, const char *v)
 {
-	printf("usage: %s %s%s\n", prog, lead6, synopsis);
-	exit(finish(0));
+	if (c == A_UNKNOWN || c == A_NOVALUE)
+		badopt(&me, c, v, dierc);
+	usage();
 }
 
 [[noreturn]] void die(const char *what, const char *why)
@@ -55,9 +56,10 @@ void begin(int argc, char *argv[])
 	// A bus error at a register is the machine's message, not a crash.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
-	for (int i = 1; i < argc && strcmp(argv[i], "--"); i++) // after --, -h is a file
-		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
-			help();
+	static char line[200]; // the usage line whole
+	snprintf(line, sizeof line, "%s %s%s", me.prog, lead6, me.usage);
+	me.usage = line;
+	stdopts(&me, argc, argv);
 }
 
 bool same(const struct stat *a, const struct stat *b)
@@ -72,14 +74,21 @@ bool ismachine(const struct stat *f, const char *mach)
 	return stat(mach, &m) == 0 && same(f, &m);
 }
 
-int pick(const char *opt, const char *v, const char *const *names, const char *all)
+int pick(const char *opt, const char *v, const char *const *names)
 {
-	for (int i = 0; names[i]; i++)
-		if (*names[i] && !strcmp(v, names[i]))
-			return i;
+	int n = 0;
+	for (; names[n]; n++)
+		if (*names[n] && !strcmp(v, names[n]))
+			return n;
 	fprintf(stderr, "ERROR: %s: ", opt);
 	fcaret(v, stderr);
-	fprintf(stderr, " is not %s\n", all);
+	fputs(" is not ", stderr);
+	for (int i = 0; i < n; i++)
+		if (*names[i])
+			fprintf(stderr, "%s%s", names[i],
+			        i == n - 1   ? "\n"
+			        : i == n - 2 ? " or "
+			                     : ", ");
 	exit(1);
 }
 

@@ -30,11 +30,6 @@ constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // 
 static int memfd;  // "/dev/mem"
 static void *regs; // the registers' page, from LW_MEMIF on
 
-// The registers' addresses in this process, set by init6.
-static volatile uint32_t *h2f_memif;       // the memory interface, LW_MEMIF
-static volatile uint32_t *h2f_lw_led_addr; // the LED register, LW_LED
-static volatile uint32_t *h2f_lw_sw_addr;  // the switch register, LW_SW
-
 const char lead6[] = "";
 
 // A register of the lightweight bridge by its byte offset there, LW_MEMIF to LW_SW: only that page
@@ -115,9 +110,6 @@ void init6(const char *, bool)
 	regs = mmap(nullptr, REG_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, REG_BASE);
 	if (regs == MAP_FAILED)
 		fail("ERROR: mmap() failed...\n");
-	h2f_lw_led_addr = (volatile uint32_t *)getLWH2Faddr(LW_LED);
-	h2f_lw_sw_addr = (volatile uint32_t *)getLWH2Faddr(LW_SW);
-	h2f_memif = (volatile uint32_t *)getLWH2Faddr(LW_MEMIF);
 }
 
 bool stat6(struct stat *st) { return regs && regs != MAP_FAILED && fstat(memfd, st) == 0; }

@@ -6,7 +6,6 @@
 #include "pdp6/ddt.h"
 #include "pdp6/pdp6.h"
 
-constexpr char ESC = 033;
 constexpr word IND_M = word{1} << INST_V_IND; // "@"
 constexpr word FLT_M_FRAC = 0777777777;       // a floating word's 27 bits of fraction
 constexpr int FLT_V_EXP = 27;                 // its exponent, excess 200, above them
@@ -16,12 +15,6 @@ struct rd {
 	const ddtctx *c;
 	ddtval r; // the verdict so far
 };
-
-static bool namechr(char c)
-{
-	c = upchar(c);
-	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
-}
 
 // The PDP-6's floating point: sign, exponent excess 200 in bits 34-27, the fraction normalized
 // to at least 1/2 in bits 26-0; a negative number is the whole word's two's complement.

@@ -167,17 +167,17 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 		word d = w & DEV_M;
 		if (d) {
 			const char *n = named(d, NOPS, sizeof table / sizeof *table);
-			p = n ? put(p, n) : ddtnum(p, d >> INST_V_DEV, f->radix);
+			p = n ? put(p, n) : ddtnum(p, dev(w), f->radix);
 			*p++ = ',';
 		}
-	} else if (word ac = w >> INST_V_AC & INST_M_AC) {
-		p = field(p, ac, f, t);
+	} else if (word a = ac(w)) {
+		p = field(p, a, f, t);
 		*p++ = ',';
 	}
-	if (w >> INST_V_IND & 1)
+	if (ind(w))
 		*p++ = '@';
 	p = neg ? iaddr(p, rh(w), f, t) : addr(p, rh(w), f, t);
-	if (word x = w >> INST_V_XR & INST_M_XR) {
+	if (word x = xr(w)) {
 		*p++ = '(';
 		p = field(p, x, f, t);
 		*p++ = ')';
@@ -374,9 +374,6 @@ char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t)
 		return halves(p, w, f, t);
 	case TM_FLOAT:
 		return floating(p, w);
-	case TM_NONE:
-		*p = 0;
-		return p;
 	}
 	return symbolic(p, w, f, t);
 }

@@ -2,8 +2,6 @@
 // written into the caller's buffer; and an octal number read back.
 #include "pdp6/pdp6.h"
 
-constexpr char ESC = 033; // delimits the text notations, as they are typed back in
-
 // Digits from the least significant, then reversed: no stdio, whose formatting would cost more
 // than the terminal's write of a whole word.
 char *numtext(char *p, word v, int radix)

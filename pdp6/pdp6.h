@@ -22,9 +22,19 @@ bool unsquoze(word w, char *out);
 // upper (a character outside the set counts as a blank); the code bits 0.
 word squoze(const char *name);
 
+// The two ASCII controls the console and DDT act on by name.
+constexpr int ESC = 033;  // altmode: DDT's command prefix, a terminal key's first byte
+constexpr int DEL = 0177; // rubout
+
 // One character upper-cased, as a name's are; and the name s upper-cased into d: up to n
 // characters (fewer at a NUL), then a NUL; the count.
 constexpr char upchar(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
+// A name's character: a letter, a digit, "." "$" "%" (squoze's set; lower case read as upper).
+constexpr bool namechr(int c)
+{
+	c = upchar(c);
+	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
+}
 size_t upname(char *d, const char *s, size_t n);
 
 // The octal digits at s, up to e or the first other character, as a number into *v (a value past

@@ -34,5 +34,11 @@ constexpr word OP_IO = 0700; // operations 700-777 are input-output instructions
 
 constexpr word lh(word w) { return w >> HALF_V & HALF_M; }
 constexpr word rh(word w) { return w & HALF_M; }
+// An instruction's fields.
 constexpr word op(word w) { return w >> INST_V_OP & INST_M_OP; }
+constexpr word ac(word w) { return w >> INST_V_AC & INST_M_AC; }
+constexpr bool ind(word w) { return w >> INST_V_IND & 1; }
+constexpr word xr(word w) { return w >> INST_V_XR & INST_M_XR; }
+constexpr word dev(word w) { return w >> INST_V_DEV & INST_M_DEV; } // four times the device
+constexpr word iop(word w) { return w >> INST_V_IOP & INST_M_IOP; }
 constexpr word rotl(word w) { return (w << 1 | w >> 35) & WORD_M; }

@@ -7,6 +7,7 @@
 
 #include "curs/curs.h"
 #include "machine/machine.h"
+#include "pdp6/pdp6.h"
 #include "watch/watch.h"
 
 constexpr int TOP = 2;       // the row of the first line
@@ -123,7 +124,7 @@ static bool itemc(int c)
 // One key at the add prompt.
 static void typing(int c)
 {
-	if (c > 0 && c < 0177 && itemc(c) && nentry < ITEMLEN) {
+	if (c > 0 && c < DEL && itemc(c) && nentry < ITEMLEN) {
 		entry[nentry++] = char(c);
 		entry[nentry] = 0;
 	} else if (cedit(c, entry, &nentry)) {

@@ -490,14 +490,14 @@ TEST_F(board, Ddt)
 
 // The system calls on "/dev/mem", from qemu-arm's log: after the device tree, read and closed,
 // the only file opened, read-write, synchronous, with 64-bit offsets; one mapping, the 4 KiB
-// page of the registers and nothing of the SoC's other devices; unmapped at exit. Arguments
-// change nothing.
+// page of the registers and nothing of the SoC's other devices; unmapped at exit. An operand
+// changes nothing.
 TEST_F(board, DevMemCalls)
 {
 	makefile();
 	put(SW, 0777);
 	std::string log = root + "/strace"; // "/strace" to the emulator
-	ptyresult r = con6("1000001[\032", {"-strace", "-D", "/strace"}, {"--help", "/tmp/x.img"});
+	ptyresult r = con6("1000001[\032", {"-strace", "-D", "/strace"}, {"/tmp/x.img"});
 	EXPECT_EQ(show(r.out), show("1000001[   777   \r\n"));
 	EXPECT_EQ(r.err, "");
 	std::vector<std::string> calls; // "PID call(args) = result", PID dropped

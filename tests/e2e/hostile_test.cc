@@ -324,8 +324,6 @@ TEST_F(hostile, options_anywhere)
 	const std::string dumped = "1000/ 201040000003 ; GO: MOVEI 1,3\n"
 	                           "1001/ 200121001007 ; MOVE 2,@PTR(1)\n";
 	const std::string plain = "1000/ 201040000003 ; MOVEI 1,3\n";
-	const std::string usage = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
-	                          "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
 	struct rowt {
 		std::string cmd;
 		int code;
@@ -344,8 +342,10 @@ TEST_F(hostile, options_anywhere)
 	        {L + " core.img f.txt --no-verify", 0,
 	         "f.txt" + TWOSUM + ": loaded, not verified\n", ""},
 	        {L + " core.img -ftext f.txt", 0, "f.txt" + TWOSUM + ": loaded and verified\n", ""},
-	        {L + " core.img --check=x f.txt", 1, "", usage},
-	        {L + " core.img -nf f.txt", 1, "", usage},
+	        {L + " core.img --check=x f.txt", 1, "",
+	         "ERROR: --check=x: --check takes no value\n"},
+	        {L + " core.img -nf f.txt", 1, "",
+	         "ERROR: -nf: -n takes no value: give each option apart\n"},
 	        {L + " core.img -- --check", 1, "", "ERROR: --check: No such file or directory\n"},
 	};
 	for (auto &r : rows) {

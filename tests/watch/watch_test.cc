@@ -173,7 +173,11 @@ const cli clis[] = {
         {"once_and_count", {"IMG", "--once", "--count", "2", "1000"}, "", USAGE, 1},
         {"no_item", {"IMG", "--once"}, "", USAGE, 1},
         {"no_image", {"--once", "1000"}, "", USAGE, 1},
-        {"unknown_option", {"IMG", "--onse", "1000"}, "", USAGE, 1},
+        {"unknown_option",
+         {"IMG", "--onse", "1000"},
+         "",
+         "ERROR: --onse: no such option (con6-watch --help lists them)\n",
+         1},
         {"options_anywhere_and_joined",
          {"IMG", "1000:n", "-r5", "--count=1", "--", "1001:n"},
          "1000/   201040000003                         0.0/s\n"
