@@ -143,8 +143,10 @@ static bool closeloc(const ddtval *v)
 {
 	if (v->st != DV_WORD)
 		return true;
-	if (con.opened && !store(con.addr, v->v))
-		return con.opened = 0;
+	if (con.opened && !store(con.addr, v->v)) {
+		con.opened = 0;
+		return false;
+	}
 	con.q = v->v;
 	return true;
 }

@@ -25,8 +25,10 @@ int aclose(int flag)
 	}
 	if (v == PNONE)
 		v = con.q;
-	else if (con.opened && flag && !store(con.addr, v))
-		return con.opened = 0; // the machine is gone: the command ends
+	else if (con.opened && flag && !store(con.addr, v)) {
+		con.opened = 0; // the machine is gone: the command ends
+		return 0;
+	}
 	con.addr = uint32_t(v) & ADR_M;
 	con.opened = 0;
 	return 1;

@@ -70,8 +70,8 @@ static void moved(uint32_t a, uint32_t k, uint32_t did, double t)
 	if (now - t < PIECE_S && tr.piece < PIECE_MAX)
 		tr.piece *= 2;
 	if (now - tr.t0 >= 1 && isatty(2)) {
-		fprintf(stderr, "\r%s: %s %u of %u words, %.1f words/s ", prog, tr.verb, tr.done,
-		        tr.of, tr.done / (now - tr.t0));
+		fprintf(stderr, "\r%s %u of %u words, %.1f words/s ", tr.verb, tr.done, tr.of,
+		        tr.done / (now - tr.t0));
 		tr.shown = true;
 	}
 }
