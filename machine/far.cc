@@ -179,6 +179,8 @@ static bool answer(lkpkt *p)
 		else if (k == 0)
 			return lose(lkend(&fr.rd) < 0 ? "the far end closed it inside an answer"
 			                              : "the far end closed it");
+		else if (errno == ECONNRESET) // it closed with requests of ours unread
+			return lose("the far end closed it");
 		else if (errno != EAGAIN && errno != EINTR)
 			return lose(strerror(errno));
 		else if (errno == EAGAIN && !ready(POLLIN))

@@ -7,7 +7,7 @@
 #include "pdp6/word.h"
 
 constexpr int FAR_WIN = 512;   // requests in flight at most
-constexpr int FAR_WAIT_S = 10; // seconds without an answer after which the link is lost
+constexpr int FAR_WAIT_S = 60; // seconds without an answer after which the link is lost
 
 // The link to hostport ("HOST:PORT", "[V6ADDR]:PORT"), made; or one "ERROR: HOST:PORT: why"
 // line and exit(1).
