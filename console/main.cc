@@ -6,12 +6,13 @@
 #include <string.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
 #include "console/console.h"
+#include "files/symfile.h"
 #include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
 static symtab tab;   // the -y files' symbols and those defined at the keyboard, in one table
+static console con;  // the console's state
 
 // The options, -y FILE (-yFILE, --symbols FILE, --symbols=FILE) as often as there are files and
 // --ddt, and the simulated machine's one argument, its image (null: the demo machine); -h,
@@ -20,7 +21,7 @@ static symtab tab;   // the -y files' symbols and those defined at the keyboard,
 // no other argument (./-x is an image of that name), the board's console passes over any
 // operand, as it always has. Every table is read before the machine or the terminal is touched.
 // The simulation's --link HOST:PORT names a machine across a link instead of the image, in *far.
-static const char *args(int argc, char *argv[], const char **far)
+static const char *args(int argc, char *argv[], bool *ddt, const char **far)
 {
 	constexpr int DDT = 1, LINK = 2; // --ddt and --link, which have no letter
 	constexpr opt opts[] = {
@@ -47,6 +48,7 @@ static const char *args(int argc, char *argv[], const char **far)
 	const char *img = nullptr, *v;
 	symclear(&tab);
 	argscan sc;
+	bool syms = false;
 	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		if (c == A_UNKNOWN || c == A_NOVALUE) {
 			badopt(&me, c, v, 1);
@@ -54,10 +56,11 @@ static const char *args(int argc, char *argv[], const char **far)
 			errline("-y -", "standard input is the keyboard: name the file of symbols");
 			exit(1);
 		} else if (c == 'y') {
-			symfile(&tab, v);
-			con.syms = &tab;
+			if (!symfile(&tab, v))
+				exit(1);
+			syms = true;
 		} else if (c == DDT) {
-			con.ddt = true;
+			*ddt = true;
 		} else if (c == LINK && !*far && !img) {
 			*far = v;
 		} else if (*lead6 && (c == LINK || v[0] == '-' || img || *far)) {
@@ -68,9 +71,7 @@ static const char *args(int argc, char *argv[], const char **far)
 		}
 	}
 	// DDT always has a table: it takes the names defined at the keyboard.
-	if (con.ddt)
-		con.syms = &tab;
-	tab.ddt = con.ddt;
+	coninit(&con, syms || *ddt ? &tab : nullptr, *ddt);
 	symsort(&tab);
 	return img;
 }
@@ -78,20 +79,18 @@ static const char *args(int argc, char *argv[], const char **far)
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
+	bool ddt = false;
 	const char *far = nullptr;
-	const char *img = args(argc, argv, &far);
-	if (far)
-		link6(far);
-	else
-		init6(img, true);
-	ddtinit();
+	const char *img = args(argc, argv, &ddt, &far);
+	if (far ? !link6(far) : !init6(img, true))
+		return 1;
 	// First: a signal that comes once the terminal is raw must find them there.
-	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});
+	sigs({nullptr, nullptr, buserr6, true, false, fault6, &midline});
 	raw(0);
 	// Without a terminal there are no such characters: 0, and NUL stays a key like any other.
-	con.erasec = tiosaved.c_cc[VERASE];
-	con.killc = tiosaved.c_cc[VKILL];
-	while (cmd(tyi()))
+	con.k.erasec = tiosaved.c_cc[VERASE];
+	con.k.killc = tiosaved.c_cc[VKILL];
+	while (cmd(&con, tyi(&con)))
 		;
 	leave();
 }

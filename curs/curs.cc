@@ -153,3 +153,14 @@ void cend()
 	delscreen(scr);
 	sigprocmask(SIG_SETMASK, &waiting, nullptr);
 }
+
+void cname(const char *s, int n)
+{
+	char b[4], *e;
+	while (*s && n > 0) {
+		s = caretc(b, s, &e);
+		int k = int(e - b) < n ? int(e - b) : n;
+		addnstr(b, k);
+		n -= k;
+	}
+}

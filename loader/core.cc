@@ -64,7 +64,7 @@ static void moved(uint32_t a, uint32_t k, uint32_t did, double t)
 			fprintf(stderr, "; %u of %u words were %s, the last at %o%s\n", tr.done,
 			        tr.of, tr.verb, tr.last,
 			        !strcmp(tr.verb, "read") ? ", and nothing written" : "");
-		exit(1);
+		quit();
 	}
 	double now = secs();
 	if (now - t < PIECE_S && tr.piece < PIECE_MAX)

@@ -12,11 +12,12 @@
 
 #include "args/octal.h"
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "disk/planted.h"
 #include "disk/temp.h"
-#include "formats/room.h"
+#include "files/symfile.h"
 #include "loader/xfer.h"
 #include "names/names.h"
+#include "room/room.h"
 #include "term/term.h"
 
 static program pg;        // the range as examined, made into its blocks in place
@@ -24,7 +25,6 @@ static unsigned char *ob; // the file written from them, in memory mapped for it
 static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
-
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -191,9 +191,9 @@ constexpr opt opts[] = {
         {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
         {'s', nullptr, true, "START", "end the file with this start address (octal)"},
         {'f', nullptr, true, "FORMAT",
-         "write sav, rim, sblk, text or simh, whatever\n"
+         "write " FWORDS ", whatever\n"
          "FILE's name (with --diff: how to read OLD)"},
-        {'p', nullptr, true, "PACKING", "pack a SAV file as core, ansi or data8"},
+        {'p', nullptr, true, "PACKING", "pack a SAV file as " PWORDS},
         {'y', "symbols", true, "FILE",
          "read the symbols of FILE (as con6-sim -y does),\n"
          "for a text dump's comments and an SBLK table"},
@@ -202,17 +202,18 @@ constexpr opt opts[] = {
          "nothing (exit 1: words differ, 2: trouble)"},
         {0, nullptr, false}};
 
-about me = {"con6-dump",
-            "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y FILE]... "
-            "{FROM TO FILE | --diff OLD FROM TO}",
-            "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
+constexpr about me = {
+        "con6-dump",
+        "[-a] [-s START] [-f " FLIST "] [-p " PLIST "] [-y FILE]... "
+        "{FROM TO FILE | --diff OLD FROM TO}",
+        "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
 {
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		struct stat y;
 		if (c == 'y' && (strcmp(v, "-") ? stat(v, &y) : fstat(0, &y)) == 0 && same(f, &y))
 			die(file, "a file the symbols are read from (-y): name another file for "
@@ -286,8 +287,10 @@ int main(int argc, char *argv[])
 {
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
-	me.o = *lead6 ? opts : opts + 1;
-	begin(argc, argv);
+	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
+	about mine = me; // the board's programs take no --link: they begin past its row
+	mine.o = *lead6 ? opts : opts + 1;
+	begin(&mine, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
@@ -296,18 +299,19 @@ int main(int argc, char *argv[])
 	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first, unless --link
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, mine.o, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, FNAMES);
+			f = pick("-f", v, FNAMES, FWORDS);
 		} else if (c == 'p') {
-			pk = pick("-p", v, PNAMES);
+			pk = pick("-p", v, PNAMES, PWORDS);
 		} else if (c == 's') {
 			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");
 			start = s;
 		} else if (c == 'y') {
-			symfile(&st, v);
+			if (!symfile(&st, v))
+				quit();
 			syms = true;
 		} else if (c == 'a') {
 			all = true;
@@ -340,14 +344,13 @@ int main(int argc, char *argv[])
 			die(old, strerror(errno));
 		if (syms)
 			symsort(&st);
-		if (far)
-			link6(far);
-		else
-			init6(image, false);
+		if (far ? !link6(far) : !init6(image, false))
+			quit();
 		hold6();
 		get6(from, to, pg.w);
 		release6();
-		deinit6();
+		if (!deinit6())
+			quit();
 		return finish(diff6(old, f, pk, from, to, pg.w, syms ? &st : nullptr));
 	}
 	const char *file = rng[2];
@@ -381,15 +384,15 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	if (far)
-		link6(far);
-	else
-		init6(image, false); // a dump of a new image would be nothing but a mistyped name
+	// A dump of a new image would be nothing but a mistyped name.
+	if (far ? !link6(far) : !init6(image, false))
+		quit();
 	notheld(file);
 	take6(); // the whole range is one conversation with the memory interface
 	get6(from, to, pg.w);
 	release6();
-	deinit6();
+	if (!deinit6())
+		quit();
 	runs(&pg, pg.w, from, to, all);
 	if (!pg.nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "args/opts.h"
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
 #include "names/names.h"
@@ -16,12 +16,11 @@ static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
 static symtab st;   // the symbols it carries, for the summary and the listing
 
-
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		die(path, strerror(errno));
+		quit();
 	return fin.n;
 }
 
@@ -55,30 +54,30 @@ constexpr opt opts[] = {
          "compare core with the file, deposit nothing\n"
          "(exit 2: core differs)"},
         {O_NOVERIFY, "no-verify", false, nullptr, "do not read the words back after loading"},
-        {'f', nullptr, true, "FORMAT", "take the file as sav, rim, sblk, text or simh"},
-        {'p', nullptr, true, "PACKING", "take a SAV file as packed core, ansi or data8"},
+        {'f', nullptr, true, "FORMAT", "take the file as " FWORDS},
+        {'p', nullptr, true, "PACKING", "take a SAV file as packed " PWORDS},
         {0, nullptr, false}};
 
-about me = {"con6-load",
-            "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE",
-            "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.",
-            opts};
+constexpr about me = {
+        "con6-load", "[-n | --check | --no-verify] [-f " FLIST "] [-p " PLIST "] FILE",
+        "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.", opts};
 
 int main(int argc, char *argv[])
 {
-	me.o = *lead6 ? opts : opts + 1;
-	begin(argc, argv);
+	about mine = me; // the board's programs take no --link: they begin past its row
+	mine.o = *lead6 ? opts : opts + 1;
+	begin(&mine, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
 	const char *pos[2], *far = nullptr; // far: --link's HOST:PORT
 	int npos = 0;
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, mine.o, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, FNAMES);
+			f = pick("-f", v, FNAMES, FWORDS);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES);
+			pk = pick("-p", v, PNAMES, PWORDS);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)
@@ -131,10 +130,9 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	if (far)
-		link6(far);
-	else
-		init6(image, !check); // nothing to compare with in an image that is not there
+	// Nothing to compare with in an image that is not there.
+	if (far ? !link6(far) : !init6(image, !check))
+		quit();
 	diff d[NSHOW];
 	uint32_t k = 0;
 	take6(); // the whole transfer is one conversation with the memory interface
@@ -150,7 +148,8 @@ int main(int argc, char *argv[])
 	release6();
 	if (!check)
 		hush(false);
-	deinit6();
+	if (!deinit6())
+		quit();
 	if (check) {
 		said(file, syms);
 		printf(": %s\n", k ? "differs from core" : "core holds the same");

@@ -10,7 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
-int dierc = 1; // the exit status of a refusal
+int dierc = 1;   // the exit status of a refusal
+static about me; // the program, as begin had it, its usage line whole
 
 [[noreturn]] void usage()
 {
@@ -28,8 +29,10 @@ int dierc = 1; // the exit status of a refusal
 [[noreturn]] void die(const char *what, const char *why)
 {
 	errline(what, why);
-	exit(dierc);
+	quit();
 }
+
+[[noreturn]] void quit() { exit(dierc); }
 
 const char *refusal(const program *p)
 {
@@ -51,13 +54,14 @@ int finish(int rc)
 	return rc;
 }
 
-void begin(int argc, char *argv[])
+void begin(const about *a, int argc, char *argv[])
 {
+	me = *a;
 	// A bus error at a register is the machine's message, not a crash.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
 	static char line[200]; // the usage line whole
-	snprintf(line, sizeof line, "%s %s%s", me.prog, lead6, me.usage);
+	snprintf(line, sizeof line, "%s %s%s", a->prog, lead6, a->usage);
 	me.usage = line;
 	stdopts(&me, argc, argv);
 }
@@ -74,22 +78,15 @@ bool ismachine(const struct stat *f, const char *mach)
 	return stat(mach, &m) == 0 && same(f, &m);
 }
 
-int pick(const char *opt, const char *v, const char *const *names)
+int pick(const char *opt, const char *v, const char *const *names, const char *all)
 {
-	int n = 0;
-	for (; names[n]; n++)
-		if (*names[n] && !strcmp(v, names[n]))
-			return n;
+	for (int i = 0; names[i]; i++)
+		if (*names[i] && !strcmp(v, names[i]))
+			return i;
 	fprintf(stderr, "ERROR: %s: ", opt);
 	fcaret(v, stderr);
-	fputs(" is not ", stderr);
-	for (int i = 0; i < n; i++)
-		if (*names[i])
-			fprintf(stderr, "%s%s", names[i],
-			        i == n - 1   ? "\n"
-			        : i == n - 2 ? " or "
-			                     : ", ");
-	exit(1);
+	fprintf(stderr, " is not %s\n", all);
+	quit();
 }
 
 const char *extof(const char *path)

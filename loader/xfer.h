@@ -20,10 +20,6 @@ struct diff {
 	word want, got;
 };
 
-// The program, its usage line and its options, for --help and the messages; its usage line
-// begins after the program and the machine's leading arguments until begin adds them.
-extern about me;
-
 // The exit status rc, once standard output has taken everything; "ERROR: standard output: ..."
 // and exit 1 when it could not (a full disk, a closed pipe).
 int finish(int rc);
@@ -33,20 +29,21 @@ int finish(int rc);
 // option named, or the usage line; exit dierc.
 [[noreturn]] void misuse(int c, const char *v);
 [[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit dierc
-extern int dierc; // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
+[[noreturn]] void quit(); // a refusal already said (by the machine, a file read): exit dierc
+extern int dierc;         // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
 
 // What every run begins with: the signals, standard output's buffer, and -h, --help or --version
-// among the options (stdopts).
-void begin(int argc, char *argv[]);
+// among the options (stdopts). a is the program, its usage line and its options, for --help and
+// the messages, the usage line from after the program and the machine's leading arguments.
+void begin(const about *a, int argc, char *argv[]);
 
 // Whether a and b are one file: by device and inode (through any name or link), or one device.
 bool same(const struct stat *a, const struct stat *b);
 // Whether f is the machine's own file: the image mach, or the memory device "/dev/mem".
 bool ismachine(const struct stat *f, const char *mach);
 
-// The index of v among the non-empty names (null-terminated, FNAMES or PNAMES), or "ERROR: opt:
-// v is not sav, rim, ... or simh".
-int pick(const char *opt, const char *v, const char *const *names);
+// The index of v among the non-empty names (null-terminated), or "ERROR: opt: v is not all".
+int pick(const char *opt, const char *v, const char *const *names, const char *all);
 
 // The extension of the file's name, with its dot, in lower case; "" for none.
 const char *extof(const char *path);

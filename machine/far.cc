@@ -33,10 +33,10 @@ static struct {
 	word cur;                                // the word the last left-half load read
 } fr;
 
-[[noreturn]] static void refuse(const char *hp, const char *why)
+static bool refuse(const char *hp, const char *why)
 {
 	errline(hp, why);
-	exit(1);
+	return false;
 }
 
 // The first connection that hostport's addresses take, within FAR_WAIT_S each: its descriptor,
@@ -78,16 +78,16 @@ static int dial(const char *host, const char *port, const char **why)
 	return fd;
 }
 
-void farinit(const char *hostport)
+bool farinit(const char *hostport)
 {
 	size_t n = strlen(hostport);
 	if (n > HOSTMAX)
-		refuse(hostport, "not HOST:PORT: the host's name is too long");
+		return refuse(hostport, "not HOST:PORT: the host's name is too long");
 	char host[HOSTMAX + 1];
 	memcpy(host, hostport, n + 1);
 	char *colon = strrchr(host, ':');
 	if (!colon || colon == host || !colon[1])
-		refuse(hostport, "not HOST:PORT");
+		return refuse(hostport, "not HOST:PORT");
 	*colon = 0;
 	char *h = host;
 	if (*h == '[' && colon[-1] == ']') { // an IPv6 address in brackets
@@ -97,12 +97,13 @@ void farinit(const char *hostport)
 	const char *why = "no address";
 	int fd = dial(h, colon + 1, &why);
 	if (fd < 0)
-		refuse(hostport, why);
+		return refuse(hostport, why);
 	int one = 1; // each request goes out at once: a console's examine waits for its answer
 	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 	fr.fd = fd;
 	carettext(fr.name, hostport);
 	lkinit(&fr.rd, LK_ANSWERS);
+	return true;
 }
 
 bool faron() { return fr.name[0] != 0; }

@@ -9,9 +9,9 @@
 constexpr int FAR_WIN = 512;   // requests in flight at most
 constexpr int FAR_WAIT_S = 60; // seconds without an answer after which the link is lost
 
-// The link to hostport ("HOST:PORT", "[V6ADDR]:PORT"), made; or one "ERROR: HOST:PORT: why"
-// line and exit(1).
-void farinit(const char *hostport);
+// The link to hostport ("HOST:PORT", "[V6ADDR]:PORT"), made; false, said on one "ERROR:
+// HOST:PORT: why" line, when it cannot be.
+bool farinit(const char *hostport);
 bool faron(); // a link was made (and the image's registers stand for it)
 // The bridge's registers over the link: the address and right half kept here, a load of the
 // left half or of the switches one read, a store of the left half or of the LEDs one write.

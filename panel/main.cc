@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
 		fprintf(stderr, ": not an octal number up to %o\n", REG_MAX);
 		exit(1);
 	}
-	attach(path, set || !show); // --show alone only reads
+	if (!attach(path, set || !show)) // --show alone only reads
+		return 1;
 	if (set)
 		setsw(v);
 	if (show) {

@@ -5,6 +5,10 @@
 
 #include "pdp6/word.h"
 
+// The typeout modes: how a word is typed, one list for the console's keys, DDT's modes and the
+// watch's lines, each offering those it has. TM_SYM is an instruction, in the symbols' names.
+enum { TM_SYM, TM_NUM, TM_HALF, TM_FLOAT, TM_ASCII, TM_SIXBIT, TM_RAD50, TM_SILENT };
+
 // RADIX-50 (squoze): four code bits above a name of six characters.
 constexpr int R50_V_CODE = 32; // the code bits, 35-32
 constexpr word R50_M_CODE = 017;
@@ -49,8 +53,14 @@ inline const unsigned char *octnum(const unsigned char *s, const unsigned char *
 // Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
 // up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.
 char *numtext(char *p, word v, int radix); // v in the radix, without leading zeros
-// One character, a control code (or DEL) as ^ and the character 0100 from it: ^[, ^?.
+// One character, a control code (or DEL) as ^ and the character 0100 from it (^[, ^?); a C1
+// control (0200-0237) as M- and the caret form of its low seven bits (M-^[): none reaches a
+// terminal that would act on it. At most 4 characters.
 char *caret(char *p, int c);
+// The character at s (not its NUL) in caret form at p, a C1 control in UTF-8 (302 200-302 237)
+// as the byte it stands for, so both forms show as one (M-^[); *end the end at p, and the
+// character after it returned.
+const char *caretc(char *p, const char *s, char **end);
 char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls as ^X
 char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
 char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix

@@ -81,24 +81,24 @@ void linetext(const wline *l, char *out)
 	p += 4;
 	word w = l->w;
 	switch (l->mode) {
-	case M_INST:
+	case TM_SYM:
 		s = disasm(w, ws.syms);
 		while (*s && p < out + TEXTLEN)
 			*p++ = *s++;
 		*p = 0;
 		break;
-	case M_NUM:
+	case TM_NUM:
 		numtext(p, w, 8);
 		break;
-	case M_HALF:
+	case TM_HALF:
 		p = numtext(p, lh(w), 8);
 		memcpy(p, ",,", 2);
 		numtext(p + 2, rh(w), 8);
 		break;
-	case M_ASCII:
+	case TM_ASCII:
 		asciitext(p, w);
 		break;
-	case M_SIXBIT:
+	case TM_SIXBIT:
 		sixbittext(p, w);
 		break;
 	}

@@ -6,7 +6,7 @@
 #include <time.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "machine/machine.h"
 #include "names/names.h"
 #include "term/term.h"
@@ -110,7 +110,8 @@ int main(int argc, char *argv[])
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		if (c == 'y') {
-			symfile(&tab, v);
+			if (!symfile(&tab, v))
+				exit(1);
 			ws.syms = &tab;
 		} else if (c == 'r') {
 			ws.hz = decimal("-r", v, 1, HZ_MAX, "reads a second, 1-100");
@@ -140,10 +141,9 @@ int main(int argc, char *argv[])
 	for (int k = 0; k < nitems; k++)
 		if (const char *why = additem(items[k]))
 			die(items[k], why);
-	if (far)
-		link6(far);
-	else
-		init6(image, false); // the watch only reads: a missing image is refused, not made
+	// The watch only reads: a missing image is refused, not made.
+	if (far ? !link6(far) : !init6(image, false))
+		return 1;
 	if (count < 0) {
 		live(far ? far : image ? image : "/dev/mem");
 	} else {
@@ -151,6 +151,5 @@ int main(int argc, char *argv[])
 		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 		readings(count);
 	}
-	deinit6();
-	return 0;
+	return deinit6() ? 0 : 1;
 }

@@ -597,6 +597,31 @@ TEST_F(board, OnlyOnACycloneVSoC)
 	}
 }
 
+// On any machine (here, as on a PC, with no device tree) each board program answers --help,
+// --version and a mistaken option before it looks for the board.
+TEST_F(board, ArgumentsBeforeTheBoard)
+{
+	makefile();
+	unlink(dt.c_str());
+	for (std::string prog : {"con6", "con6-load", "con6-dump", "con6-watch"})
+		for (std::string a : {"--help", "--version", "-x"}) {
+			SCOPED_TRACE(prog + " " + a);
+			ptyresult r = tool(prog.c_str(), {a});
+			std::string first = r.out.substr(0, r.out.find('\n'));
+			if (a == "-x") {
+				EXPECT_EQ(status(r.status), "exited with 1");
+				EXPECT_EQ(r.err, "ERROR: -x: no such option (" + prog +
+				                         " --help lists them)\n");
+			} else {
+				EXPECT_EQ(status(r.status), "exited with 0");
+				EXPECT_EQ(r.err, "");
+				EXPECT_EQ(
+				        first.substr(0, first.find(a == "--help" ? '[' : ')') + 1),
+				        a == "--help" ? "usage: " + prog + " [" : prog + " (con6)");
+			}
+		}
+}
+
 // A one-word load: address, right half, left half at their physical addresses; the read-back
 // finds the word there, as it would in a working design.
 TEST_F(board, LoadLandsAtTheRegisters)
