@@ -113,8 +113,8 @@ void tyoflush();       // what is held, written at once
 bool fetch(console *c, uint32_t a, word *w); // examine
 bool store(console *c, uint32_t a, word w);  // deposit
 bool gone(const console *c); // whether the machine is lost, said if so (after many words)
-void holdm(console *c);    // hold it for a range of examines or deposits; release6 after
-[[noreturn]] void leave(); // the end of a run: the terminal and the machine put back
+void holdm(console *c);      // hold it for a range of examines or deposits; release6 after
+[[noreturn]] void leave();   // the end of a run: the terminal and the machine put back
 
 // The argument line (console/argline.cc).
 void ins(console *c, int key);    // store the key and echo it

@@ -35,10 +35,7 @@ static double secs()
 	return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-static void begin(const char *verb, uint32_t of)
-{
-	tr = {verb, of, 0, 0, 64, secs(), false};
-}
+static void begin(const char *verb, uint32_t of) { tr = {verb, of, 0, 0, 64, secs(), false}; }
 
 // The words of a piece of k: done, the last at a; or, once the machine is lost, one "ERROR: "
 // line saying how far the transfer came, and exit 1.

@@ -287,7 +287,7 @@ int main(int argc, char *argv[])
 {
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
-	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
+	rc6 = dierc;     // the machine failing under a --diff is trouble too, not an answer
 	about mine = me; // the board's programs take no --link: they begin past its row
 	mine.o = *lead6 ? opts : opts + 1;
 	begin(&mine, argc, argv);

@@ -20,17 +20,17 @@
 constexpr size_t HOSTMAX = 300; // HOST:PORT as given, at most: a host's name is 253
 
 static struct {
-	int fd = -1;                             // the link, non-blocking; -1 before or once lost
-	char name[2 * HOSTMAX + 1];              // HOST:PORT as given, in caret form
-	char lost[2 * HOSTMAX + 120];            // why it is lost, "HOST:PORT: ..."; "" while up
-	lkrd rd;                                 // the answers as they come
-	uint8_t in[4096];                        // bytes read and not yet taken by rd
-	size_t inp, inn;                         // taken so far, read
+	int fd = -1;                               // the link, non-blocking; -1 before or once lost
+	char name[2 * HOSTMAX + 1];                // HOST:PORT as given, in caret form
+	char lost[2 * HOSTMAX + 120];              // why it is lost, "HOST:PORT: ..."; "" while up
+	lkrd rd;                                   // the answers as they come
+	uint8_t in[4096];                          // bytes read and not yet taken by rd
+	size_t inp, inn;                           // taken so far, read
 	uint8_t out[FAR_WIN * (LK_HEAD + LK_MAX)]; // the requests of one top-up
-	uint32_t at[FAR_WIN];                    // the word each request in flight is for
-	uint32_t sel;                            // the address register
-	uint32_t rh;                             // the right half stored, waiting for the left
-	word cur;                                // the word the last left-half load read
+	uint32_t at[FAR_WIN];                      // the word each request in flight is for
+	uint32_t sel;                              // the address register
+	uint32_t rh;                               // the right half stored, waiting for the left
+	word cur;                                  // the word the last left-half load read
 } fr;
 
 static bool refuse(const char *hp, const char *why)
@@ -205,7 +205,8 @@ static uint32_t xfer(const uint32_t *list, uint32_t a, uint32_t n, word *get, co
 				uint32_t ad = (list ? list[i] : a + i) & ADR_M;
 				if (put ? !writable6(ad) : !readable6(ad)) {
 					if (get)
-						get[i] = 0; // no register: reads as 0, takes nothing
+						get[i] =
+						        0; // no register: reads as 0, takes nothing
 					continue;
 				}
 				nb += size_t(put ? lkdato(fr.out + nb, ad, put[i])

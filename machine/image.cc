@@ -58,6 +58,15 @@ const char lead6[] = "{IMAGE | --link HOST:PORT} ";
 bool link6(const char *hostport) { return farinit(hostport); }
 #else
 const char lead6[] = "IMAGE ";
+
+#ifdef CON6_NOLINK
+// The board's tree builds the simulated machine's programs too, statically, without the link.
+bool link6(const char *hostport)
+{
+	errline(hostport, "this build reaches no machine across a link");
+	return false;
+}
+#endif
 #endif
 
 // The image refused: why, on one line; false for the caller to pass up.

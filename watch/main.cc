@@ -12,8 +12,8 @@
 #include "term/term.h"
 #include "watch/watch.h"
 
-static symtab tab;                 // the -y files' symbols, all in one table
-static char obuf[4096];            // standard output's buffer, static: none from the heap
+static symtab tab;                           // the -y files' symbols, all in one table
+static char obuf[4096];                      // standard output's buffer, static: none from the heap
 constexpr int ONCE = 1, COUNT = 2, LINK = 3; // the options with long names only
 constexpr opt opts[] = {
         // First, for the simulation alone: the board's watch begins after it.
@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
 	stdopts(&me, argc, argv);
 	const char *image = nullptr, *far = nullptr, *v; // far: --link's HOST:PORT
 	const char *items[WMAX + 1]; // the image first, unless --link names the machine
-	int nitems = 0, count = -1; // count: -1 the live view, 0 --once, else --count's readings
+	int nitems = 0, count = -1;  // count: -1 the live view, 0 --once, else --count's readings
 	symclear(&tab);
 	ws.hz = 10;
 	argscan sc;

@@ -27,7 +27,8 @@
 
 using namespace std::string_literals;
 
-namespace {
+namespace
+{
 
 struct res {
 	std::string out, err;
@@ -85,10 +86,10 @@ bool readall(int fd, uint8_t *p, size_t n)
 // them (a 2-byte big-endian length, the kind, little-endian address and word), so the client is
 // checked against the bytes and not against its own codec.
 struct farend {
-	std::map<uint32_t, word> core; // the words it has; every other address answers ERR
-	size_t ahead = 0;              // requests read before the first answer is sent
-	long answers = -1;             // answers before it closes the link (-1: never)
-	size_t most = 0;               // the most requests seen unanswered at once
+	std::map<uint32_t, word> core;  // the words it has; every other address answers ERR
+	size_t ahead = 0;               // requests read before the first answer is sent
+	long answers = -1;              // answers before it closes the link (-1: never)
+	size_t most = 0;                // the most requests seen unanswered at once
 	std::map<uint32_t, word> wrote; // the words DATO gave it
 	int lfd = -1, port = 0;
 	std::thread t;
@@ -116,7 +117,8 @@ struct farend {
 		for (long given = 0; answers < 0 || given < answers;) {
 			uint8_t h[2], b[16];
 			bool more = true;
-			// Read while the hold-back wants more, or while requests come without waiting.
+			// Read while the hold-back wants more, or while requests come without
+			// waiting.
 			while (more && (pend.size() < ahead || pend.empty())) {
 				if (!readall(fd, h, 2) || (h[0] << 8 | h[1]) > 9 ||
 				    !readall(fd, b, size_t(h[0] << 8 | h[1]))) {
@@ -238,8 +240,9 @@ TEST_F(link, LostPartWaySaysHowFar)
 	EXPECT_FALSE(std::filesystem::exists(at("out.txt")));
 	far.stop();
 
-	std::ofstream(at("prog.txt")) << "3000/ 1\n3001/ 2\n3002/ 3\n3003/ 4\n3004/ 5\n3005/ 6\n"
-	                                 "3006/ 7\n3007/ 10\n3010/ 11\n3011/ 12\n3012/ 13\n3013/ 14\n";
+	std::ofstream(at("prog.txt"))
+	        << "3000/ 1\n3001/ 2\n3002/ 3\n3003/ 4\n3004/ 5\n3005/ 6\n"
+	           "3006/ 7\n3007/ 10\n3010/ 11\n3011/ 12\n3012/ 13\n3013/ 14\n";
 	far.answers = 5;
 	ASSERT_NO_FATAL_FAILURE(far.start());
 	res l = run({CON6_LOAD, "--link", far.at(), "prog.txt"});
@@ -249,8 +252,8 @@ TEST_F(link, LostPartWaySaysHowFar)
 	                         ": the link is lost: the far end closed it; 5 of 12 words were "
 	                         "written, the last at 3004\n");
 	far.stop();
-	EXPECT_EQ(far.wrote,
-	          (std::map<uint32_t, word>{{03000, 1}, {03001, 2}, {03002, 3}, {03003, 4}, {03004, 5}}));
+	EXPECT_EQ(far.wrote, (std::map<uint32_t, word>{
+	                             {03000, 1}, {03001, 2}, {03002, 3}, {03003, 4}, {03004, 5}}));
 }
 
 // A link that cannot be made: one line naming HOST:PORT and why, exit 1, from every program.
@@ -295,7 +298,8 @@ TEST_F(link, ConsoleSaysTheLinkIsLost)
 	ptyresult r = ptyrun(o, {"2000/", "5\r", "2001/", "\n", "\032"}, 300);
 	// The console's line break is CR LF CR (a carriage return after each line feed).
 	std::string nl = "\r\n\r",
-	            lost = far.at() + ": the link is lost: the far end closed it (Ctrl-Z leaves)" + nl;
+	            lost = far.at() + ": the link is lost: the far end closed it (Ctrl-Z leaves)" +
+	                   nl;
 	EXPECT_EQ(r.out, "2000/   MOVEI 1,3   5" + nl + lost + "2001/" + nl + lost + nl + "2002/" +
 	                         nl + lost + "\r\n")
 	        << show(r.out);
@@ -335,7 +339,8 @@ class simh : public indir
 		std::string why;
 		ASSERT_TRUE(ptystart(sim, o, &why)) << why;
 		ASSERT_TRUE(ptyexpect(sim, "2007:\t000000777777")) << show(sim.obuf);
-		// SLAVE looks for a connection about once a second: one asked for a word waits for it.
+		// SLAVE looks for a connection about once a second: one asked for a word waits for
+		// it.
 		res r = run({CON6_DUMP, "--link", far(), "2000", "2000", "-"});
 		ASSERT_EQ(r.code, 0) << r.err;
 	}
@@ -357,7 +362,7 @@ class simh : public indir
 		EXPECT_TRUE(ptytype(sim, "ex "s + range + "\r"));
 		EXPECT_TRUE(prompt(from)) << show(sim.obuf);
 		std::string ex = sim.obuf.substr(from);
-		ptytype(sim, "cont\r"); // and on it runs
+		ptytype(sim, "cont\r");            // and on it runs
 		ex = ex.substr(ex.find('\n') + 1); // past the command's echo
 		ex = ex.substr(0, ex.rfind("sim> "));
 		ex.erase(std::remove(ex.begin(), ex.end(), '\r'), ex.end());
@@ -382,7 +387,8 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 	// What SimH typed for ex 2000-2007 before it ran, as octal text.
 	std::string said = sim.obuf;
 	said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
-	std::string ex = said.substr(said.find("2000:"), said.find("2007:") + 19 - said.find("2000:"));
+	std::string ex =
+	        said.substr(said.find("2000:"), said.find("2007:") + 19 - said.find("2000:"));
 	res d = run({CON6_DUMP, "--link", far(), "-a", "-f", "simh", "2000", "2007", "dump.simh"});
 	ASSERT_EQ(d.code, 0) << d.err;
 	std::ifstream f(at("dump.simh"));
@@ -431,9 +437,10 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 	// A busy machine may not have let SLAVE take the link yet: then none was written.
 	std::string head = "ERROR: " + far() + ": the link is lost: the far end closed it; ";
 	if (r.err != head + "none of 256 words was written\n") {
-		ASSERT_TRUE(std::regex_match(r.err, m,
-		                             std::regex(head + "([0-9]+) of 256 words were written, "
-		                                               "the last at ([0-7]+)\n")))
+		ASSERT_TRUE(
+		        std::regex_match(r.err, m,
+		                         std::regex(head + "([0-9]+) of 256 words were written, "
+		                                           "the last at ([0-7]+)\n")))
 		        << r.err;
 		int n = std::stoi(m[1]);
 		EXPECT_LT(n, 256);
