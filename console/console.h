@@ -21,6 +21,7 @@ constexpr int NBUF = 200;   // the argument line holds NBUF-1 keys
 constexpr int RADIX = 8;    // the console's numbers, typed and read
 constexpr int NAHEAD = 64;  // keys kept while waiting for the machine; past that, the terminal's
 constexpr int SEQMS = 50;   // DDT: an O this soon after ESC is a key's sequence, later $O
+constexpr int LOOKMS = 2;   // a listing looks for a key that stops it this often
 
 // Typeout modes are pdp6's TM_: the console's keys type in TM_SYM, TM_NUM, TM_ASCII, TM_SIXBIT and
 // TM_RAD50 (TM_SILENT: an open only); DDT's in its four, CURMODE its current one.
@@ -59,6 +60,7 @@ struct keyboard {
 	bool eof;                    // the keys have ended: tyi sees it once those ahead are had
 	long long at;                // when tyi took the last key, in ms (the monotonic clock)
 	long long escat;             // when it took the ESC that seq follows
+	long long looked;            // when typedin last asked the terminal
 };
 
 // DDT's modes and limits, changed by console/ddt.cc (and its session's current program by the
@@ -92,9 +94,11 @@ void ddtinit(console *c);        // DDT's modes, mask and limits as at start, it
 void coninit(console *c, symtab *syms, bool ddt); // the whole state as at start
 
 // The keyboard and the terminal (console/tty.cc).
-long long mstime();                       // the monotonic clock, in milliseconds
-int tyi(console *c);                      // one key, or -1 at end of input
-int keyin(console *c);                    // a key typed and not yet had, without waiting, or -1
+long long mstime();  // the monotonic clock, in milliseconds
+int tyi(console *c); // one key, or -1 at end of input
+// A key typed and not yet had, without waiting, or -1; the terminal asked at most once every
+// LOOKMS: a loop may call it often.
+int typedin(console *c);
 bool keep(console *c, int ms);            // wait up to ms for a key and keep it; false if none
 bool inseq(console *c, unsigned char ch); // whether ch is swallowed as part of a key's sequence
 void seqstart(console *c);                // an ESC answered: what follows may be a key's sequence
@@ -106,6 +110,8 @@ void tyob(int ch);                    // the byte as it is: DDT's own line break
 void typestr(const char *s);
 void tyohold(bool on); // DDT's table: what is typed is held until tyoflush (a key's, a line's)
 void tyoflush();       // what is held, written at once
+// A listing's line typed: written now to a terminal, else once the lines held fill a block.
+void tyoline();
 
 // The machine, waited for while another program holds it (console/wait.cc).
 // A machine that no longer answers (a link lost) is said on a line of its own at every examine

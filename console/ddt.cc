@@ -90,24 +90,47 @@ static void restart(console *c)
 	c->d.tfmt = c->d.pfmt;
 }
 
-// Words a search reads or a zeroing writes together: across a link, all of them in flight.
-constexpr uint32_t PIECE = 256;
+// A key typed while DDT lists or zeroes: it stops the command there and is swallowed, as DDT's
+// teletype stops it. 0 for none, 1 a key, 2 Ctrl-Z, which leaves at once. Looked for between
+// words, every WORDS words and every LINES lines typed, through typedin, which asks the
+// terminal at most once every few milliseconds: no system call for a word examined.
+constexpr uint32_t WORDS = 0400;
+constexpr uint32_t LINES = 8;
+static int stopkey(console *c)
+{
+	int k = typedin(c);
+	return k < 0 ? 0 : k == CTRL_Z ? 2 : 1;
+}
 
-// The end of a search or zeroing: the machine let go, the limits and the modes as at start.
-static void ended(console *c)
+// The words from a up to the next multiple of WORDS (at most to last): a piece read or zeroed
+// together, across a link all in flight; a key is looked for after each, as between words.
+static uint32_t piece(uint32_t a, uint32_t last)
+{
+	uint32_t n = WORDS - (a & (WORDS - 1));
+	return last - a + 1 < n ? last - a + 1 : n;
+}
+
+// The end of a listing or zeroing, stopped by stop (stopkey's): the machine let go and, unless
+// that was Ctrl-Z (0: the console leaves), a machine lost said, the limits and modes as at start.
+static int ended(console *c, int stop)
 {
 	release6();
+	if (stop == 2)
+		return 0;
+	gone(c);
 	breakline(c);
 	unlimit(c);
 	restart(c);
+	return 1;
 }
 
-// Every word between the limits that matches v: its location and word, one a line. The machine
-// is held once for the whole range and each word examined once, a piece at a time. A machine
-// lost part-way ends the listing: no word it did not read is typed.
-static void search(console *c, int kind, word v)
+// Every word between the limits that matches v: its location and word, one a line, each line
+// written whole. The machine is held once for the whole range and each word examined once, a
+// piece at a time. 0 when Ctrl-Z stopped it: the console leaves. A machine lost part-way ends
+// the listing: no word it did not read is typed.
+static int search(console *c, int kind, word v)
 {
-	static word got[PIECE]; // the piece of the range being listed
+	static word got[WORDS]; // the piece of the range being listed
 	breakline(c);
 	holdm(c);
 	// An effective-address search reads its range first, then the index registers (once, as
@@ -117,17 +140,16 @@ static void search(console *c, int kind, word v)
 	bool eff = kind == SRCH_EFF;
 	uint32_t lo = c->d.lo, hi = c->d.hi < ADR_CORE ? c->d.hi : ADR_CORE;
 	if (eff) {
-		if (lo <= hi && examines(lo, hi - lo + 1, held + lo) < hi - lo + 1) {
-			gone(c);
-			return ended(c);
-		}
+		if (lo <= hi && examines(lo, hi - lo + 1, held + lo) < hi - lo + 1)
+			return ended(c, 0);
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
-	uint32_t base = 0, have = 0; // got holds the words at base..base+have-1
-	for (uint32_t a = c->d.lo; a <= c->d.hi; a++) {
+	int stop = 0;
+	uint32_t lines = 0, base = 0, have = 0; // got holds the words at base..base+have-1
+	for (uint32_t a = c->d.lo; a <= c->d.hi && !stop; a++) {
 		if (!(eff && a <= hi) && (a < base || a >= base + have)) {
-			uint32_t n = c->d.hi - a + 1 < PIECE ? c->d.hi - a + 1 : PIECE;
+			uint32_t n = piece(a, c->d.hi);
 			base = a;
 			if ((have = examines(a, n, got)) < n)
 				break;
@@ -144,27 +166,31 @@ static void search(console *c, int kind, word v)
 			sp();
 			typeout(c, CURMODE, w);
 			breakline(c);
+			tyoline();
 		}
 		if (a == ADR_M)
 			break;
+		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
+			stop = stopkey(c);
 	}
-	gone(c);
-	ended(c);
+	return ended(c, stop);
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
-// limit.
-static void zero(console *c)
+// limit. A key stops it with the words before it zeroed; 0 when that was Ctrl-Z.
+static int zero(console *c)
 {
-	static const word zeros[PIECE] = {};
+	static const word zeros[WORDS] = {};
 	holdm(c);
-	for (uint32_t a = c->d.lo, n; a <= ADR_CORE; a += n) {
-		n = ADR_CORE - a + 1 < PIECE ? ADR_CORE - a + 1 : PIECE;
+	int stop = 0;
+	for (uint32_t a = c->d.lo, n; a <= ADR_CORE && !stop; a += n) {
+		n = piece(a, ADR_CORE);
 		if (deposits(a, n, zeros) < n)
 			break;
+		if (((a + n - 1) & (WORDS - 1)) == WORDS - 1)
+			stop = stopkey(c);
 	}
-	gone(c);
-	ended(c);
+	return ended(c, stop);
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
@@ -191,9 +217,12 @@ static void setfmt(console *c, char u, int n, int num)
 		case 'A':
 			f[i]->absa = true;
 			break;
+		case 'O':
+			f[i]->radix = 8;
+			break;
 		case 'R':
 			f[i]->absa = false;
-			if (num == 8) // $8R: octal, as $O, whose ESC O a terminal's keys send
+			if (num == 8) // $8R: octal, as $O
 				f[i]->radix = 8;
 			break;
 		}
@@ -202,7 +231,7 @@ static void setfmt(console *c, char u, int n, int num)
 }
 
 // The letter (or ":") that ends an ESC command.
-static void altcmd(console *c, int key)
+static int altcmd(console *c, int key)
 {
 	int n = c->d.alt, num = c->d.altn;
 	c->d.alt = 0;
@@ -214,10 +243,10 @@ static void altcmd(console *c, int key)
 	switch (u) {
 	case 'Q':
 		if (!lastname(c))
-			return;
+			return 1;
 		addkey(c, ESC);
 		addkey(c, 'Q');
-		return;
+		return 1;
 	case ':': {
 		int len = c->l.nbuf;
 		uint32_t g;
@@ -228,7 +257,7 @@ static void altcmd(console *c, int key)
 		}
 		clearline(c);
 		typestr(ok ? "   " : "U   ");
-		return;
+		return 1;
 	}
 	case 'S':
 	case 'C':
@@ -236,12 +265,13 @@ static void altcmd(console *c, int key)
 	case 'F':
 	case 'D':
 	case 'A':
+	case 'O':
 	case 'R':
 		setfmt(c, u, n, num);
-		return;
+		return 1;
 	case 'M':
 		if ((v = parse(c)) == PBAD)
-			return;
+			return 1;
 		if (v != PNONE) {
 			c->d.mask = v;
 			sp();
@@ -249,38 +279,38 @@ static void altcmd(console *c, int key)
 			addkey(c, ESC);
 			addkey(c, 'M');
 		}
-		return;
+		return 1;
 	case 'I': // where DDT keeps the saved PI status
 		if (!lastname(c))
-			return;
+			return 1;
 		addkey(c, ESC);
 		addkey(c, 'I');
-		return;
+		return 1;
 	case 'W':
 	case 'N':
 	case 'E':
 		if ((v = parse(c)) == PBAD)
-			return;
+			return 1;
 		if (v == PNONE) {
 			typestr("?   ");
-			return;
+			return 1;
 		}
-		search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
-		return;
+		return search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
 	case 'Z':
 		if (n == 2 && parse(c) != PBAD)
-			zero(c);
-		else if (n != 2)
+			return zero(c);
+		if (n != 2)
 			refuse(c, "?   ");
-		return;
+		return 1;
 	}
 	// Anything else, the processor's commands (start, execute, breakpoints, proceed) among
 	// them, is a command this DDT does not have.
 	refuse(c, "?   ");
+	return 1;
 }
 
 // A key after ESC: another ESC, the digits of a number, or the command.
-static void altkey(console *c, int key)
+static int altkey(console *c, int key)
 {
 	ddtstate *d = &c->d;
 	if (key == DEL) { // rubout takes the ESC back with the argument
@@ -288,21 +318,21 @@ static void altkey(console *c, int key)
 		d->altn = -1;
 		tyo(key);
 		refuse(c, "XXX   ");
-		return;
+		return 1;
 	}
 	if (key == ESC) {
 		tyo(key);
 		if (d->alt < 2)
 			d->alt++;
 		seqstart(c);
-		return;
+		return 1;
 	}
 	if (key >= '0' && key <= '9') {
 		tyo(key);
 		d->altn = (d->altn < 0 ? 0 : d->altn % 100000 * 10) + (key - '0');
-		return;
+		return 1;
 	}
-	altcmd(c, key);
+	return altcmd(c, key);
 }
 
 // An operator of an expression: it ends the syllable before it.
@@ -373,10 +403,8 @@ int ddtcmd(console *c, int key)
 	seqend(c);
 	if (key == CTRL_Z)
 		return 0;
-	if (d->alt) {
-		altkey(c, key);
-		return 1;
-	}
+	if (d->alt)
+		return altkey(c, key);
 	switch (key) {
 	case ESC:
 		tyo(key);

@@ -496,6 +496,22 @@ TEST_F(watch_live, session)
 	EXPECT_EQ(imgdiff(m, load(img)), "");
 }
 
+// A terminal that goes away ends the watch (as a controlling terminal it would be SIGHUP).
+TEST_F(watch_live, hangup_ends)
+{
+	ptyopts o;
+	o.argv = argv({"IMG", "1000"});
+	o.env = {"TERM=xterm", "LINES=", "COLUMNS="};
+	o.rows = 24;
+	o.cols = 80;
+	o.ctty = false;
+	livestart(p, sc, o);
+	ptyhangup(p);
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung) << "the watch did not notice its terminal had gone";
+	EXPECT_EQ(status(r.status), "exited with 0");
+}
+
 // A new window size redraws the view; one too small says so, and keys wait for room.
 TEST_F(watch_live, window_size_changes)
 {
