@@ -114,10 +114,13 @@ void tyoflush();       // what is held, written at once
 void tyoline();
 
 // The machine, waited for while another program holds it (console/wait.cc).
-word fetch(console *c, uint32_t a);         // examine
-void store(console *c, uint32_t a, word w); // deposit
-void holdm(console *c);    // hold it for a range of examines or deposits; release6 after
-[[noreturn]] void leave(); // the end of a run: the terminal and the machine put back
+// A machine that no longer answers (a link lost) is said on a line of its own at every examine
+// and deposit, and the command ends there: false, nothing read or written.
+bool fetch(console *c, uint32_t a, word *w); // examine
+bool store(console *c, uint32_t a, word w);  // deposit
+bool gone(const console *c); // whether the machine is lost, said if so (after many words)
+void holdm(console *c);      // hold it for a range of examines or deposits; release6 after
+[[noreturn]] void leave();   // the end of a run: the terminal and the machine put back
 
 // The argument line (console/argline.cc).
 void ins(console *c, int key);    // store the key and echo it

@@ -102,32 +102,64 @@ static int stopkey(console *c)
 	return k < 0 ? 0 : k == CTRL_Z ? 2 : 1;
 }
 
+// The words from a up to the next multiple of WORDS (at most to last): a piece read or zeroed
+// together, across a link all in flight; a key is looked for after each, as between words.
+static uint32_t piece(uint32_t a, uint32_t last)
+{
+	uint32_t n = WORDS - (a & (WORDS - 1));
+	return last - a + 1 < n ? last - a + 1 : n;
+}
+
+// The end of a listing or zeroing, stopped by stop (stopkey's): the machine let go and, unless
+// that was Ctrl-Z (0: the console leaves), a machine lost said, the limits and modes as at start.
+static int ended(console *c, int stop)
+{
+	release6();
+	if (stop == 2)
+		return 0;
+	gone(c);
+	breakline(c);
+	unlimit(c);
+	restart(c);
+	return 1;
+}
+
 // Every word between the limits that matches v: its location and word, one a line, each line
-// written whole. The machine is held once for the whole range and each word examined once. 0
-// when Ctrl-Z stopped it: the console leaves.
+// written whole. The machine is held once for the whole range and each word examined once, a
+// piece at a time. 0 when Ctrl-Z stopped it: the console leaves. A machine lost part-way ends
+// the listing: no word it did not read is typed.
 static int search(console *c, int kind, word v)
 {
+	static word got[WORDS]; // the piece of the range being listed
 	breakline(c);
 	holdm(c);
 	// An effective-address search reads its range first, then the index registers (once, as
 	// the held machine has them) where the range does not hold them: each word is examined
 	// once, and an indirect word within the range costs no access to the machine.
 	word ac[INST_M_XR + 1] = {};
+	bool eff = kind == SRCH_EFF;
 	uint32_t lo = c->d.lo, hi = c->d.hi < ADR_CORE ? c->d.hi : ADR_CORE;
-	if (kind == SRCH_EFF) {
-		for (uint32_t a = lo; a <= hi; a++)
-			held[a] = examine(a);
+	if (eff) {
+		if (lo <= hi && examines(lo, hi - lo + 1, held + lo) < hi - lo + 1)
+			return ended(c, 0);
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
 	int stop = 0;
-	uint32_t lines = 0;
+	uint32_t lines = 0, base = 0, have = 0; // got holds the words at base..base+have-1
 	for (uint32_t a = c->d.lo; a <= c->d.hi && !stop; a++) {
-		bool eff = kind == SRCH_EFF;
-		word w = eff && a <= hi ? held[a] : examine(a);
+		if (!(eff && a <= hi) && (a < base || a >= base + have)) {
+			uint32_t n = piece(a, c->d.hi);
+			base = a;
+			if ((have = examines(a, n, got)) < n)
+				break;
+		}
+		word w = eff && a <= hi ? held[a] : got[a - base];
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & c->d.mask)
 		           : kind == SRCH_NOT ? ((w ^ v) & c->d.mask) != 0
 		                              : effective(w, ac, lo, hi) == rh(v);
+		if (lost6())
+			break; // an indirect word it followed was not read
 		if (hit) {
 			found(c, a, w);
 			propen(c, a);
@@ -141,33 +173,24 @@ static int search(console *c, int kind, word v)
 		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
-	release6();
-	if (stop == 2)
-		return 0;
-	breakline(c);
-	unlimit(c);
-	restart(c);
-	return 1;
+	return ended(c, stop);
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
 // limit. A key stops it with the words before it zeroed; 0 when that was Ctrl-Z.
 static int zero(console *c)
 {
+	static const word zeros[WORDS] = {};
 	holdm(c);
 	int stop = 0;
-	for (uint32_t a = c->d.lo; a <= ADR_CORE && !stop; a++) {
-		deposit(a, 0);
-		if ((a & (WORDS - 1)) == WORDS - 1)
+	for (uint32_t a = c->d.lo, n; a <= ADR_CORE && !stop; a += n) {
+		n = piece(a, ADR_CORE);
+		if (deposits(a, n, zeros) < n)
+			break;
+		if (((a + n - 1) & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
-	release6();
-	if (stop == 2)
-		return 0;
-	breakline(c);
-	unlimit(c);
-	restart(c);
-	return 1;
+	return ended(c, stop);
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).

@@ -2,6 +2,7 @@
 // keys.
 #include <curses.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "curs/curs.h"
@@ -200,6 +201,11 @@ void live(const char *name)
 		bool read = !paused && now >= next;
 		if (read) {
 			now = look();
+			if (lost6()) {
+				cend();
+				fprintf(stderr, "ERROR: %s\n", lost6());
+				exit(1);
+			}
 			next += period;
 			next = next < now ? now + period : next; // behind: no burst to catch up
 		}

@@ -83,7 +83,7 @@ struct cli {
 static void PrintTo(const cli &c, std::ostream *o) { *o << c.name; }
 
 const std::string USAGE =
-        "usage: con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
+        "usage: con6-watch {IMAGE | --link HOST:PORT} [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
 
 const cli clis[] = {
         {"every_mode",
