@@ -102,6 +102,19 @@ static int stopkey(console *c)
 	return k < 0 ? 0 : k == CTRL_Z ? 2 : 1;
 }
 
+// The end of a search or zeroing, which held the machine: 0 when Ctrl-Z stopped it (the console
+// leaves at once), else DDT back at its start on a new line, the limits forgotten.
+static int finish(console *c, int stop)
+{
+	release6();
+	if (stop == 2)
+		return 0;
+	breakline(c);
+	unlimit(c);
+	restart(c);
+	return 1;
+}
+
 // Every word between the limits that matches v: its location and word, one a line, each line
 // written whole. The machine is held once for the whole range and each word examined once. 0
 // when Ctrl-Z stopped it: the console leaves.
@@ -141,13 +154,7 @@ static int search(console *c, int kind, word v)
 		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
-	release6();
-	if (stop == 2)
-		return 0;
-	breakline(c);
-	unlimit(c);
-	restart(c);
-	return 1;
+	return finish(c, stop);
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
@@ -161,13 +168,7 @@ static int zero(console *c)
 		if ((a & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
-	release6();
-	if (stop == 2)
-		return 0;
-	breakline(c);
-	unlimit(c);
-	restart(c);
-	return 1;
+	return finish(c, stop);
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
