@@ -9,6 +9,8 @@ constexpr int DEL = 0177;  // rubout: empties the argument
 constexpr int ESC = 033;   // altmode: the prefix of DDT's letter commands
 constexpr int MAXIND = 64; // indirect words an effective address follows before it gives up
 
+static bool keeplim; // the key being acted on keeps the search limits: a part of an argument
+
 void ddtinit()
 {
 	con.pfmt = con.tfmt = {TM_SYM, 8, false};
@@ -44,6 +46,27 @@ static void refuse(const char *why)
 {
 	clearline();
 	typestr(why);
+	keeplim = false;
+}
+
+// The start of the syllable that ends the argument, a name or a number (after $Q's Q).
+static int lastsyl()
+{
+	int b = con.nbuf;
+	while (b > 0 && namechr(con.buf[b - 1]))
+		b--;
+	if (b > 0 && con.buf[b - 1] == ESC) // $Q: no name
+		b++;
+	return b;
+}
+
+// Whether buf[b..nbuf-1] is a name: a letter or one of ".$%" among digits.
+static bool isname(int b)
+{
+	bool name = false;
+	for (int i = b; i < con.nbuf; i++)
+		name |= !(con.buf[i] >= '0' && con.buf[i] <= '9') && con.buf[i] != '.';
+	return name;
 }
 
 static void store(char c)
@@ -61,15 +84,8 @@ static void store(char c)
 // locals is read, and "'" says so. False for the refusal.
 static bool lastname()
 {
-	int b = con.nbuf;
-	while (b > 0 && namechr(con.buf[b - 1]))
-		b--;
-	if (b > 0 && con.buf[b - 1] == ESC) // $Q: no name
-		b++;
-	bool name = false;
-	for (int i = b; i < con.nbuf; i++)
-		name |= !(con.buf[i] >= '0' && con.buf[i] <= '9') && con.buf[i] != '.';
-	if (!name)
+	int b = lastsyl();
+	if (!isname(b)) // a number, or $Q
 		return true;
 	ddtctx c = {con.syms, con.dot, con.q};
 	ddtval v = ddtread(con.buf + b, size_t(con.nbuf - b), &c);
@@ -213,7 +229,7 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 	return ~word{0};
 }
 
-// The limits hold for one search or zeroing, then all of core again.
+// The limits forgotten: all of core again.
 static void unlimit()
 {
 	con.lo = 0;
@@ -256,7 +272,6 @@ static void search(int kind, word v)
 	}
 	release6();
 	crlf();
-	unlimit();
 	con.opened = 0; // DDT is back at its start: no location open, the modes of one altmode end
 	con.tfmt = con.pfmt;
 }
@@ -271,7 +286,6 @@ static void zero()
 	}
 	release6();
 	crlf();
-	unlimit();
 	con.opened = 0;
 	con.tfmt = con.pfmt;
 }
@@ -316,6 +330,7 @@ static void altcmd(int c)
 	int n = con.alt, num = con.altn;
 	con.alt = 0;
 	con.altn = -1;
+	keeplim = false;
 	char u = upchar(c);
 	if (c >= 040 && c <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(c);
@@ -326,6 +341,7 @@ static void altcmd(int c)
 			return;
 		store(ESC);
 		store('Q');
+		keeplim = true;
 		return;
 	case ':': {
 		int len = con.nbuf;
@@ -342,7 +358,20 @@ static void altcmd(int c)
 	case 'A':
 	case 'R':
 		setfmt(u, n, num);
+		keeplim = n == 1; // a mode for a line is no command: the limits stay
 		return;
+	case 'K': { // NAME$K: no longer typed; NAME$$K: no longer read either
+		int b = lastsyl();
+		if (!isname(b)) {
+			refuse("?   ");
+			return;
+		}
+		bool ok = con.syms && symkill(con.syms, con.buf + b, uint32_t(con.nbuf - b),
+		                              n == 2 ? SY_KIL : SY_HKL);
+		clearline();
+		typestr(ok ? "   " : "U   ");
+		return;
+	}
 	case 'M':
 		if (!arg(&v))
 			return;
@@ -352,6 +381,7 @@ static void altcmd(int c)
 		} else { // alone, a quantity: where DDT keeps its mask
 			store(ESC);
 			store('M');
+			keeplim = true;
 		}
 		return;
 	case 'I': // where DDT keeps the saved PI status
@@ -359,6 +389,7 @@ static void altcmd(int c)
 			return;
 		store(ESC);
 		store('I');
+		keeplim = true;
 		return;
 	case 'W':
 	case 'N':
@@ -393,6 +424,7 @@ static void altkey(int c)
 		refuse("XXX   ");
 		return;
 	}
+	keeplim = true; // until the command's letter says
 	if (c == ESC) {
 		tyo(c);
 		if (con.alt < 2)
@@ -412,6 +444,7 @@ static void altkey(int c)
 static void oper(int c)
 {
 	tyo(c);
+	keeplim = true;
 	if (!lastname())
 		return;
 	if (c == ')') {
@@ -447,7 +480,20 @@ static void define()
 	sp();
 }
 
+static int key(int c);
+
+// A key as DDT takes it. The search limits hold until a command other than a search or a mode
+// for a line: an argument's keys, "<" and ">" keep them.
 int ddtcmd(int c)
+{
+	keeplim = false;
+	int more = key(c);
+	if (!keeplim)
+		unlimit();
+	return more;
+}
+
+static int key(int c)
 {
 	con.ch = (unsigned char)c;
 	if (con.seq == ESC && (c == '[' || c == 'O')) {
@@ -470,6 +516,7 @@ int ddtcmd(int c)
 	ddtval v;
 	switch (c) {
 	case ESC:
+		keeplim = true;
 		tyo(c);
 		con.alt = 1;
 		con.altn = -1;
@@ -559,6 +606,7 @@ int ddtcmd(int c)
 		return 1;
 	case '#': // DDT's plus
 		tyo(c);
+		keeplim = true;
 		if (lastname())
 			store('+');
 		return 1;
@@ -572,6 +620,7 @@ int ddtcmd(int c)
 			return 1;
 		}
 		(c == '<' ? con.lo : con.hi) = uint32_t(v.v) & ADR_M;
+		keeplim = true;
 		return 1;
 	case '+':
 	case '-':
@@ -588,6 +637,7 @@ int ddtcmd(int c)
 	if (namechr(c)) {
 		tyo(c);
 		store(char(c));
+		keeplim = true;
 		return 1;
 	}
 	if (c >= 041 && c <= 0176)
