@@ -26,7 +26,7 @@ LINTPKGS := lintian
 SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
-.PHONY: all run check test fresh deps armdeps board deb deb-sim install fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -68,6 +68,10 @@ PREFIX := /usr/local
 install: $(BUILD)/con6-sim
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# What make install put there, removed (the same PREFIX and DESTDIR); the tree must still be built.
+uninstall:
+	@DESTDIR="$(DESTDIR)" tools/uninstall $(BUILD) "$(PREFIX)"
+
 deb-sim: $(BUILD)/con6-sim
 	@tools/deps $(SIMDEBPKGS)
 	@cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD)/con6-sim_*.deb
@@ -98,6 +102,7 @@ $(FUZZ)/fuzz6: fuzzdeps
 		-DCON6_FUZZ=ON -DCON6_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(SAN) -fsanitize=fuzzer-no-link" >/dev/null
 	@cmake --build $(FUZZ) --target fuzz6 -j $(JOBS)
 	@cmake --build $(FUZZ) --target fuzzfmt -j $(JOBS)
+	@cmake --build $(FUZZ) --target fuzzlink -j $(JOBS)
 
 fuzz: $(FUZZ)/fuzz6
 	@mkdir -p $(FUZZ)/corpus
@@ -110,6 +115,11 @@ fuzz: $(FUZZ)/fuzz6
 	@$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
 		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 || { tail -40 $(FUZZ)/fuzzfmt.log; exit 1; }
 	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzfmt.log
+	@mkdir -p $(FUZZ)/corpus-link
+	@echo "fuzzing the link's packet reader for $(FUZZTIME) s, log in $(FUZZ)/fuzzlink.log"
+	@$(FUZZ)/fuzzlink -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/link- \
+		$(FUZZ)/corpus-link fuzz/link-seeds >$(FUZZ)/fuzzlink.log 2>&1 || { tail -40 $(FUZZ)/fuzzlink.log; exit 1; }
+	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzlink.log
 
 # System calls and time per key against the floor of the terminal, on 100,000 keys, and the
 # cost of a full-core load and dump; the tables go into docs/PERFORMANCE.md with the run's date.
@@ -141,16 +151,18 @@ SLOW := ^(soak|board|kernel)\.
 check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
+# The fuzz targets and every suite run, whichever fails: the failures of all are told at the end.
 test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
-	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	@fuzz=0; $(MAKE) --no-print-directory fuzz FUZZTIME=20 || fuzz=1; \
+		tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN); rc=$$?; \
+		[ $$fuzz = 0 ] || echo "make test: the fuzz targets found a fault (above)" >&2; \
+		[ $$fuzz = 0 ] && exit $$rc; exit 1
 
 # A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
 # fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended
 # packages, no /dev/mem), under $(BUILD)/fresh; as root.
-FRESHPKGS := debootstrap git
+# debootstrap checks the release's signature with Debian's keys, which it only recommends.
+FRESHPKGS := debootstrap debian-archive-keyring git
 fresh: deps
 	@tools/deps $(FRESHPKGS)
 	@tools/fresh $(BUILD)/fresh $(JOBS)

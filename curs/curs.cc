@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "names/names.h"
+#include "pdp6/pdp6.h"
 #include "term/term.h"
 
 constexpr int ESC_MS = 100; // how long an escape sequence may take to arrive
@@ -23,6 +24,8 @@ static char undo[512];        // the bytes that end the screen mode, for the sig
 static size_t nundo;          // their count; 0 once endwin has run
 static SCREEN *scr;           // the screen ncurses draws
 static sigset_t waiting;      // the signal mask before cbegin, let in by cwait
+static bool keys;             // cnext: keys may wait, read until there are none
+static bool gone;             // cnext: the terminal went; said once its keys are read
 
 // A capability's bytes, without its padding ("$<5>"): a handler cannot wait for it.
 static void add(const char *s)
@@ -128,16 +131,33 @@ int cwait(const struct timespec *t)
 	return n > 0;
 }
 
+int cnext(const struct timespec *t, int *c)
+{
+	if (!keys) {
+		int n = cwait(t);
+		if (n == 0)
+			return CV_TIME;
+		keys = true;
+		gone = n == -2;
+		if (n == -1)
+			return CV_DRAW;
+	}
+	if ((*c = getch()) != ERR)
+		return CV_KEY;
+	keys = false;
+	return gone ? CV_GONE : CV_TIME;
+}
+
 bool cedit(int c, char *entry, int *n)
 {
-	if (c == KEY_BACKSPACE || c == 0177 || c == '\b' || c == erasechar()) {
+	if (c == KEY_BACKSPACE || c == DEL || c == '\b' || c == erasechar()) {
 		if (*n > 0)
 			entry[--*n] = 0;
 		else
 			*n = -1;
 	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
 		return true;
-	} else if (c == 033) {
+	} else if (c == ESC) {
 		*n = -1;
 	} else {
 		beep();
@@ -151,4 +171,15 @@ void cend()
 	nundo = 0;
 	delscreen(scr);
 	sigprocmask(SIG_SETMASK, &waiting, nullptr);
+}
+
+void cname(const char *s, int n)
+{
+	char b[4], *e;
+	while (*s && n > 0) {
+		s = caretc(b, s, &e);
+		int k = int(e - b) < n ? int(e - b) : n;
+		addnstr(b, k);
+		n -= k;
+	}
 }

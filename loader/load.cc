@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "args/opts.h"
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
 #include "names/names.h"
@@ -16,18 +16,11 @@ static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
 static symtab st;   // the symbols it carries, for the summary and the listing
 
-const char *prog = "con6-load";
-const char *synopsis =
-        "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE";
-
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
-
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		die(path, strerror(errno));
+		quit();
 	return fin.n;
 }
 
@@ -48,38 +41,58 @@ static void said(const char *file, bool syms)
 }
 
 // The options, each an option's letter as nextarg gives it.
-enum { O_CHECK = 1, O_NOVERIFY = 2 };
+enum { O_CHECK = 1, O_NOVERIFY = 2, O_LINK = 3 };
 constexpr opt opts[] = {
-        {'n', nullptr, false}, {O_CHECK, "check", false}, {O_NOVERIFY, "no-verify", false},
-        {'f', nullptr, true},  {'p', nullptr, true},      {0, nullptr, false}};
+        // First, for the simulation alone: the board's programs begin after it.
+        {O_LINK, "link", true, "HOST:PORT",
+         "load into the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
+        {'n', nullptr, false, nullptr,
+         "list the file's blocks, symbols and summary;\n"
+         "touch no machine"},
+        {O_CHECK, "check", false, nullptr,
+         "compare core with the file, deposit nothing\n"
+         "(exit 2: core differs)"},
+        {O_NOVERIFY, "no-verify", false, nullptr, "do not read the words back after loading"},
+        {'f', nullptr, true, "FORMAT", "take the file as " FWORDS},
+        {'p', nullptr, true, "PACKING", "take a SAV file as packed " PWORDS},
+        {0, nullptr, false}};
+
+constexpr about me = {
+        "con6-load", "[-n | --check | --no-verify] [-f " FLIST "] [-p " PLIST "] FILE",
+        "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.", opts};
 
 int main(int argc, char *argv[])
 {
-	begin(argc, argv);
+	about mine = me; // the board's programs take no --link: they begin past its row
+	mine.o = *lead6 ? opts : opts + 1;
+	begin(&mine, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
-	const char *pos[2];
+	const char *pos[2], *far = nullptr; // far: --link's HOST:PORT
 	int npos = 0;
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, mine.o, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES, FWORDS);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES, PWORDS);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)
 			check = true;
 		else if (c == O_NOVERIFY)
 			verify = false;
+		else if (c == O_LINK && !far)
+			far = v;
 		else if (c == A_OPERAND && npos < 2)
 			pos[npos++] = v;
 		else
-			usage();
+			misuse(c, v);
 	}
-	// The simulation's image comes first; -n lists the file without it.
-	bool args = npos == 1 ? !*lead6 || list : npos == 2 && *lead6;
+	// The simulation's image (or --link) comes first; -n lists the file without it.
+	bool args = npos == 1 ? !*lead6 || list || far : npos == 2 && *lead6 && !far;
 	if (!args || list + check + !verify > 1 || (npos == 2 && pos[0][0] == '-'))
 		usage(); // -n, --check and --no-verify exclude each other
 	const char *file = pos[npos - 1], *image = npos == 2 ? pos[0] : nullptr;
@@ -117,12 +130,15 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	init6(image, !check); // nothing to compare with in an image that is not there
+	// Nothing to compare with in an image that is not there.
+	if (far ? !link6(far) : !init6(image, !check))
+		quit();
 	diff d[NSHOW];
 	uint32_t k = 0;
 	take6(); // the whole transfer is one conversation with the memory interface
 	// A signal from outside waits from the first deposit to the end of the read-back, then
-	// acts: core holds the whole program or none of it.
+	// acts: core holds the whole program or none of it. Across a link that holds only while
+	// the link does: one lost part-way leaves the words written so far.
 	if (!check) {
 		hush(true);
 		put6(&pg);
@@ -132,7 +148,8 @@ int main(int argc, char *argv[])
 	release6();
 	if (!check)
 		hush(false);
-	deinit6();
+	if (!deinit6())
+		quit();
 	if (check) {
 		said(file, syms);
 		printf(": %s\n", k ? "differs from core" : "core holds the same");

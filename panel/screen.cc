@@ -25,7 +25,7 @@ constexpr int ROW_ENTRY = 14;  // the octal value being typed
 constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
 constexpr int MAX_DIGITS = 11; // octal digits of a register
 
-static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
+static char busmsg[4 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
 static size_t nbusmsg;                 // its length
 static int sel = REG_BITS - 1;         // the switch under the cursor, from 0 the leftmost
 static char entry[MAX_DIGITS + 1];     // the octal value being typed
@@ -74,7 +74,7 @@ static void draw(const char *path)
 		return;
 	}
 	mvprintw(0, 0, "con6-panel  ");
-	addnstr(path, COLS - 1 - getcurx(stdscr));
+	cname(path, COLS - 1 - getcurx(stdscr));
 	for (int g = 0; g < REG_GROUPS; g++) {
 		int first = g ? 3 * g - 1 : 0;
 		mvprintw(ROW_RULER, col(first), "%d", first + BIT_FIRST);
@@ -175,15 +175,10 @@ void live(const char *path)
 			dirty = false;
 		}
 		struct timespec t = {0, WAIT_MS * 1000000L};
-		int n = cwait(&t);
-		for (int c; going && (c = getch()) != ERR;) {
-			going = key(c);
-			dirty = true;
+		for (int e, c; going && (e = cnext(&t, &c)) != CV_TIME;) {
+			going = e == CV_KEY ? key(c) : e != CV_GONE;
+			dirty = true; // a key, or ncurses has had its say
 		}
-		if (n == -2)
-			going = false; // the terminal is gone
-		else if (n == -1)
-			dirty = true; // a stop or a new window size: ncurses has had its say
 	}
 	cend();
 }

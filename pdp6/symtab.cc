@@ -15,9 +15,12 @@ void symclear(symtab *t)
 	t->lo = 060;
 	t->ofs = 0100;
 	t->why[0] = 0;
-	t->cur = t->ntyp = 0;
-	t->ddt = false;
+	t->ses = nullptr;
 }
+
+static const symses nosession = {0, 0, false}; // a table read alone
+
+static const symses &ses(const symtab *t) { return t->ses ? *t->ses : nosession; }
 
 static void setname(char *d, const char *s) { upname(d, s, SYMLEN); }
 
@@ -64,7 +67,7 @@ static bool real(const sym &e)
 	return e.name[0] && (lg == SY_LCL || lg == SY_GBL) && !(e.code & SY_KIL);
 }
 
-static bool typed(const symtab *t, uint32_t i) { return i >= t->n - t->ntyp; }
+static bool typed(const symtab *t, uint32_t i) { return i >= t->n - ses(t).ntyp; }
 
 // Where entry i comes in the search, as DDT searches its table from the current program round
 // to the one before it: the current program, then the names defined at the keyboard (the newest
@@ -78,9 +81,9 @@ static uint64_t rank(const symtab *t, uint32_t i, bool by)
 	uint64_t n = t->n, all = uint64_t(t->ng + 1) * n; // all: past any rank of one class
 	if (typed(t, i))
 		return (by ? 4 : 1) * all + n - i;
-	if (e.grp == t->cur)
+	if (e.grp == ses(t).cur)
 		return i;
-	uint64_t from = uint64_t((e.grp + t->ng - t->cur) % t->ng) * n + i;
+	uint64_t from = uint64_t((e.grp + t->ng - ses(t).cur) % t->ng) * n + i;
 	return (e.code & SY_GBL ? 2 : 3) * all + from;
 }
 
@@ -163,14 +166,14 @@ static uint32_t lowval(const symtab *t, word v) { return lowin(t, t->byval, t->n
 // keyboard.
 static bool near(const symtab *t, uint32_t i)
 {
-	return typed(t, i) || t->e[i].grp == t->cur || (t->e[i].code & SY_GBL);
+	return typed(t, i) || t->e[i].grp == ses(t).cur || (t->e[i].code & SY_GBL);
 }
 
 // Whether entry i may name its value in typeout: DDT's choice, or a name that reads back.
 static bool shown(const symtab *t, uint32_t i)
 {
 	const sym &e = t->e[i];
-	if (t->ddt)
+	if (ses(t).ddt)
 		return near(t, i);
 	word v;
 	return symname(t, e.name, uint32_t(strlen(e.name)), &v) && v == e.value;
@@ -229,14 +232,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	word s = e->value;
 	char *p = stpcpy(out, e->name);
 	*p++ = '+';
-	// k in octal: at most 6 digits.
-	char d[8];
-	int nd = 0;
-	for (word x = v - s; x; x >>= 3)
-		d[nd++] = char('0' + (x & 7));
-	while (nd)
-		*p++ = d[--nd];
-	*p = 0;
+	numtext(p, v - s, 8); // k in octal: at most 6 digits
 	return true;
 }
 
@@ -286,7 +282,7 @@ static uint32_t nearname(const symtab *t, const char *s, uint32_t len)
 	return a < t->nname && near(t, t->byname[a]) ? t->byname[a] : t->n;
 }
 
-bool symdef(symtab *t, const char *name, word v)
+bool symdef(symtab *t, symses *s, const char *name, word v)
 {
 	// A name defined at the keyboard before takes the new value where it is; one of the table
 	// is killed there and defined anew, so its old value types by the table's other names and
@@ -297,11 +293,11 @@ bool symdef(symtab *t, const char *name, word v)
 		symsort(t);
 		return true;
 	}
-	uint32_t grp = t->ng ? t->cur : 0, old = i < t->n ? i : SYMMAX;
+	uint32_t grp = t->ng ? s->cur : 0, old = i < t->n ? i : SYMMAX;
 	if (!symadd(t, name, SY_GBL, v))
 		return false;
 	t->e[t->n - 1].grp = grp;
-	t->ntyp++;
+	s->ntyp++;
 	if (old < SYMMAX)
 		t->e[old].code |= SY_KIL;
 	symsort(t);
@@ -318,14 +314,13 @@ bool symkill(symtab *t, const char *s, uint32_t len, int how)
 	return true;
 }
 
-bool symprog(symtab *t, const char *s, uint32_t len)
+bool symprog(const symtab *t, const char *s, uint32_t len, uint32_t *g)
 {
 	char key[SYMLEN + 1];
 	upname(key, s, len < SYMLEN ? len : SYMLEN);
-	for (uint32_t g = 0; g < t->ng; g++)
-		if (t->g[g].name[0] && !strcmp(t->g[g].name, key)) {
-			t->cur = g;
-			symsort(t);
+	for (uint32_t i = 0; i < t->ng; i++)
+		if (t->g[i].name[0] && !strcmp(t->g[i].name, key)) {
+			*g = i;
 			return true;
 		}
 	return false;

@@ -6,12 +6,6 @@
 #include "pdp6/pdp6.h"
 #include "watch/watch.h"
 
-static bool namec(char c)
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-	       c == '.' || c == '$' || c == '%';
-}
-
 // One location at *p: a name or an octal number, then any +k (octal); *p moves past it. Null, or
 // why it is not one.
 static const char *loc(const char **p, uint32_t *a)
@@ -21,7 +15,7 @@ static const char *loc(const char **p, uint32_t *a)
 	for (bool first = true;; first = false) {
 		const char *s = *p;
 		uint32_t n = 0;
-		while (namec(s[n]))
+		while (namechr(s[n]))
 			n++;
 		if (n == 0)
 			return first ? "no location" : "no number after +";
@@ -68,12 +62,14 @@ const char *additem(const char *s)
 		if (hi < lo)
 			return "a range ends below its start";
 	}
-	int mode = M_INST;
+	int mode = TM_SYM;
 	if (*s == ':') {
-		const char *m = s[1] ? strchr(MODES, s[1]) : nullptr;
-		if (!m || s[2])
+		int i = 0;
+		while (i < NWMODE && WMODES[i].suffix != s[1])
+			i++;
+		if (i == NWMODE || s[2])
 			return "a mode is :i :n :h :a or :s";
-		mode = int(m - MODES);
+		mode = WMODES[i].mode;
 		s += 2;
 	}
 	if (*s)

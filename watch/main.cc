@@ -6,20 +6,38 @@
 #include <time.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "machine/machine.h"
 #include "names/names.h"
 #include "term/term.h"
 #include "watch/watch.h"
 
-static symtab tab;      // the -y files' symbols, all in one table
-static char obuf[4096]; // standard output's buffer, static: none from the heap
-static const char *usage6 =
-        "usage: con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
+static symtab tab;                           // the -y files' symbols, all in one table
+static char obuf[4096];                      // standard output's buffer, static: none from the heap
+constexpr int ONCE = 1, COUNT = 2, LINK = 3; // the options with long names only
+constexpr opt opts[] = {
+        // First, for the simulation alone: the board's watch begins after it.
+        {LINK, "link", true, "HOST:PORT",
+         "watch the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
+        {'y', "symbols", true, "FILE",
+         "read the symbols of FILE: an SBLK or SAV file's\n"
+         "table, NAME VALUE lines or con6-load -n's listing;\n"
+         "as often as there are files"},
+        {'r', nullptr, true, "HZ", "read the words HZ times a second, 1-100 (10)"},
+        {ONCE, "once", false, nullptr, "print one reading as text and exit"},
+        {COUNT, "count", true, "N", "print N readings as text, with each word's rate"},
+        {0, nullptr, false}};
+static about me = {"con6-watch",
+                   "con6-watch {IMAGE | --link HOST:PORT} [-y FILE]... [-r HZ] "
+                   "[--once | --count N] ITEM...",
+                   "Follow words of memory live as they change: each ITEM a NAME, an octal\n"
+                   "address, NAME+K or a range A-B, with a mode suffix.",
+                   opts};
 
 [[noreturn]] static void usage()
 {
-	fputs(usage6, stderr);
+	usageline(&me, stderr);
 	exit(1);
 }
 
@@ -81,28 +99,19 @@ int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
 	if (!*lead6)
-		usage6 = "usage: con6-watch [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
-	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
-		fputs(usage6, stdout);
-		if (fflush(stdout) != 0 || ferror(stdout))
-			die("standard output", strerror(errno));
-		return 0;
-	}
-	constexpr int ONCE = 1, COUNT = 2; // the options with long names only
-	constexpr opt opts[] = {{'y', "symbols", true},
-	                        {'r', nullptr, true},
-	                        {ONCE, "once", false},
-	                        {COUNT, "count", true},
-	                        {0, nullptr, false}};
-	const char *image = nullptr, *v;
-	const char *items[WMAX];
-	int nitems = 0, count = -1; // count: -1 the live view, 0 --once, else --count's readings
+		me.usage = "con6-watch [-y FILE]... [-r HZ] [--once | --count N] ITEM...";
+	me.o = *lead6 ? opts : opts + 1;
+	stdopts(&me, argc, argv);
+	const char *image = nullptr, *far = nullptr, *v; // far: --link's HOST:PORT
+	const char *items[WMAX + 1]; // the image first, unless --link names the machine
+	int nitems = 0, count = -1;  // count: -1 the live view, 0 --once, else --count's readings
 	symclear(&tab);
 	ws.hz = 10;
 	argscan sc;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		if (c == 'y') {
-			symfile(&tab, v);
+			if (!symfile(&tab, v))
+				exit(1);
 			ws.syms = &tab;
 		} else if (c == 'r') {
 			ws.hz = decimal("-r", v, 1, HZ_MAX, "reads a second, 1-100");
@@ -110,15 +119,21 @@ int main(int argc, char *argv[])
 			count = 0;
 		} else if (c == COUNT && count < 0) {
 			count = decimal("--count", v, 1, 1000000, "a count of readings, 1-1000000");
-		} else if (c == A_OPERAND && *lead6 && !image) {
-			image = v;
-		} else if (c == A_OPERAND && nitems < WMAX) {
+		} else if (c == LINK && !far) {
+			far = v;
+		} else if (c == A_OPERAND && nitems < WMAX + 1) {
 			items[nitems++] = v;
+		} else if (c == A_UNKNOWN || c == A_NOVALUE) {
+			badopt(&me, c, v, 1);
 		} else {
 			usage();
 		}
 	}
-	if (nitems == 0)
+	if (*lead6 && !far && nitems) { // the simulated machine's image
+		image = items[0];
+		memmove(items, items + 1, --nitems * sizeof *items);
+	}
+	if (nitems == 0 || nitems > WMAX)
 		usage();
 	if (ws.syms)
 		symsort(&tab);
@@ -126,14 +141,15 @@ int main(int argc, char *argv[])
 	for (int k = 0; k < nitems; k++)
 		if (const char *why = additem(items[k]))
 			die(items[k], why);
-	init6(image, false); // the watch only reads: a missing image is refused, not made
+	// The watch only reads: a missing image is refused, not made.
+	if (far ? !link6(far) : !init6(image, false))
+		return 1;
 	if (count < 0) {
-		live(image ? image : "/dev/mem");
+		live(far ? far : image ? image : "/dev/mem");
 	} else {
 		// A bus error is the machine's, with its message.
 		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 		readings(count);
 	}
-	deinit6();
-	return 0;
+	return deinit6() ? 0 : 1;
 }

@@ -106,13 +106,21 @@ const cli clis[] = {
          "",
          "ERROR: --switches -1: not an octal number up to 37777777777\n",
          1},
-        {"switches_without_value", {"IMG", "--switches"}, "", USAGE, 1},
+        {"switches_without_value",
+         {"IMG", "--switches"},
+         "",
+         "ERROR: --switches: needs a value: N\n",
+         1},
         {"switches_twice", {"IMG", "--switches", "1", "--switches", "2"}, "", USAGE, 1},
         {"no_image", {"--show"}, "", USAGE, 1},
         {"two_images", {"IMG", "IMG", "--show"}, "", USAGE, 1},
         {"help_is_usage", {"IMG", "-h"}, USAGE, "", 0},
         {"long_help_is_usage", {"--help"}, USAGE, "", 0},
-        {"unknown_option", {"IMG", "--swiches", "1"}, "", USAGE, 1},
+        {"unknown_option",
+         {"IMG", "--swiches", "1"},
+         "",
+         "ERROR: --swiches: no such option (con6-panel --help lists them)\n",
+         1},
         {"live_needs_terminal",
          {"IMG"},
          "",
@@ -549,6 +557,22 @@ TEST_F(panel_live, hangup_ends)
 	ptyresult r = ptyfinish(p);
 	EXPECT_FALSE(r.hung) << "the panel did not notice its terminal had gone";
 	EXPECT_EQ(status(r.status), "exited with 0");
+}
+
+// Keys that arrive in one read (a paste, a slow link) each act, in order, before the panel looks
+// at the image again; the q among them leaves, and what follows it is never acted on.
+TEST_F(panel_live, keys_of_one_read_all_act)
+{
+	start(panelopts(img));
+	// Flip the rightmost, then two to the left clear, then q: the blank after it would flip
+	// that one back.
+	ASSERT_TRUE(ptytype(p, " \033OD\033OD\033OBq "));
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	image want = common();
+	want[IMG_SW] = HIGH | 01234562;
+	EXPECT_EQ(imgdiff(want, load(img)), "");
 }
 
 // A new window size redraws the panel; one too small for it says so.
