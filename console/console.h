@@ -75,6 +75,7 @@ struct ddtstate {
 	int alt;     // ESCs typed before the command letter: 0, 1, 2
 	int altn;    // digits typed after them (the 8 of $8R), -1 for none
 	symses ses;  // the current program and the names defined at the keyboard
+	bool keep;   // the key being acted on keeps lo and hi: a part of an argument, a mode
 };
 
 struct console {
@@ -114,10 +115,13 @@ void tyoflush();       // what is held, written at once
 void tyoline();
 
 // The machine, waited for while another program holds it (console/wait.cc).
-word fetch(console *c, uint32_t a);         // examine
-void store(console *c, uint32_t a, word w); // deposit
-void holdm(console *c);    // hold it for a range of examines or deposits; release6 after
-[[noreturn]] void leave(); // the end of a run: the terminal and the machine put back
+// A machine that no longer answers (a link lost) is said on a line of its own at every examine
+// and deposit, and the command ends there: false, nothing read or written.
+bool fetch(console *c, uint32_t a, word *w); // examine
+bool store(console *c, uint32_t a, word w);  // deposit
+bool gone(const console *c); // whether the machine is lost, said if so (after many words)
+void holdm(console *c);      // hold it for a range of examines or deposits; release6 after
+[[noreturn]] void leave();   // the end of a run: the terminal and the machine put back
 
 // The argument line (console/argline.cc).
 void ins(console *c, int key);    // store the key and echo it
@@ -130,8 +134,9 @@ void spoil(console *c);
 void trimbuf(console *c);
 word parsenum(console *c);
 word parsesym(console *c);
-word parse(console *c);    // the argument as the table reads it, PBAD (answered) or PNONE
-bool lastname(console *c); // DDT: the name that ends the line looked up; false when refused
+word parse(console *c);        // the argument as the table reads it, PBAD (answered) or PNONE
+bool lastname(console *c);     // DDT: the name that ends the line looked up; false when refused
+int lastsyl(const console *c); // DDT: where the name that ends the line starts; -1 for none
 
 // Typeout: w in the notation of a mode of the table's, through tyo.
 void typeout(const console *c, int mode, word w);

@@ -32,6 +32,7 @@ static void refuse(console *c, const char *why)
 {
 	clearline(c);
 	typestr(why);
+	c->d.keep = false;
 }
 
 // "/", "[", "]" and "!": open the location named, or that of the last quantity; only a named
@@ -76,7 +77,7 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 	return ~word{0};
 }
 
-// The limits hold for one search or zeroing, then all of core again.
+// The limits forgotten: all of core again.
 static void unlimit(console *c)
 {
 	c->d.lo = 0;
@@ -102,45 +103,63 @@ static int stopkey(console *c)
 	return k < 0 ? 0 : k == CTRL_Z ? 2 : 1;
 }
 
-// The end of a search or zeroing, which held the machine: 0 when Ctrl-Z stopped it (the console
-// leaves at once), else DDT back at its start on a new line, the limits forgotten.
-static int finish(console *c, int stop)
+// The words from a up to the next multiple of WORDS (at most to last): a piece read or zeroed
+// together, across a link all in flight; a key is looked for after each, as between words.
+static uint32_t piece(uint32_t a, uint32_t last)
+{
+	uint32_t n = WORDS - (a & (WORDS - 1));
+	return last - a + 1 < n ? last - a + 1 : n;
+}
+
+// The end of a listing or zeroing, stopped by stop (stopkey's): the machine let go and, unless
+// that was Ctrl-Z (0: the console leaves), a machine lost said, the limits and modes as at start.
+static int ended(console *c, int stop)
 {
 	release6();
 	if (stop == 2)
 		return 0;
+	gone(c);
 	breakline(c);
-	unlimit(c);
 	restart(c);
 	return 1;
 }
 
 // Every word between the limits that matches v: its location and word, one a line, each line
-// written whole. The machine is held once for the whole range and each word examined once. 0
-// when Ctrl-Z stopped it: the console leaves.
+// written whole. The machine is held once for the whole range and each word examined once, a
+// piece at a time. 0 when Ctrl-Z stopped it: the console leaves. A machine lost part-way ends
+// the listing: no word it did not read is typed.
 static int search(console *c, int kind, word v)
 {
+	static word got[WORDS]; // the piece of the range being listed
 	breakline(c);
 	holdm(c);
 	// An effective-address search reads its range first, then the index registers (once, as
 	// the held machine has them) where the range does not hold them: each word is examined
 	// once, and an indirect word within the range costs no access to the machine.
 	word ac[INST_M_XR + 1] = {};
+	bool eff = kind == SRCH_EFF;
 	uint32_t lo = c->d.lo, hi = c->d.hi < ADR_CORE ? c->d.hi : ADR_CORE;
-	if (kind == SRCH_EFF) {
-		for (uint32_t a = lo; a <= hi; a++)
-			held[a] = examine(a);
+	if (eff) {
+		if (lo <= hi && examines(lo, hi - lo + 1, held + lo) < hi - lo + 1)
+			return ended(c, 0);
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
 	int stop = 0;
-	uint32_t lines = 0;
+	uint32_t lines = 0, base = 0, have = 0; // got holds the words at base..base+have-1
 	for (uint32_t a = c->d.lo; a <= c->d.hi && !stop; a++) {
-		bool eff = kind == SRCH_EFF;
-		word w = eff && a <= hi ? held[a] : examine(a);
+		if (!(eff && a <= hi) && (a < base || a >= base + have)) {
+			uint32_t n = piece(a, c->d.hi);
+			base = a;
+			if ((have = examines(a, n, got)) < n)
+				break;
+		}
+		word w = eff && a <= hi ? held[a] : got[a - base];
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & c->d.mask)
 		           : kind == SRCH_NOT ? ((w ^ v) & c->d.mask) != 0
 		                              : effective(w, ac, lo, hi) == rh(v);
+		if (lost6())
+			break; // an indirect word it followed was not read
 		if (hit) {
 			found(c, a, w);
 			propen(c, a);
@@ -154,21 +173,24 @@ static int search(console *c, int kind, word v)
 		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
-	return finish(c, stop);
+	return ended(c, stop);
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
 // limit. A key stops it with the words before it zeroed; 0 when that was Ctrl-Z.
 static int zero(console *c)
 {
+	static const word zeros[WORDS] = {};
 	holdm(c);
 	int stop = 0;
-	for (uint32_t a = c->d.lo; a <= ADR_CORE && !stop; a++) {
-		deposit(a, 0);
-		if ((a & (WORDS - 1)) == WORDS - 1)
+	for (uint32_t a = c->d.lo, n; a <= ADR_CORE && !stop; a += n) {
+		n = piece(a, ADR_CORE);
+		if (deposits(a, n, zeros) < n)
+			break;
+		if (((a + n - 1) & (WORDS - 1)) == WORDS - 1)
 			stop = stopkey(c);
 	}
-	return finish(c, stop);
+	return ended(c, stop);
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
@@ -214,6 +236,7 @@ static int altcmd(console *c, int key)
 	int n = c->d.alt, num = c->d.altn;
 	c->d.alt = 0;
 	c->d.altn = -1;
+	c->d.keep = false;
 	char u = upchar(key);
 	if (key >= 040 && key <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(key);
@@ -224,6 +247,7 @@ static int altcmd(console *c, int key)
 			return 1;
 		addkey(c, ESC);
 		addkey(c, 'Q');
+		c->d.keep = true;
 		return 1;
 	case ':': {
 		int len = c->l.nbuf;
@@ -246,7 +270,20 @@ static int altcmd(console *c, int key)
 	case 'O':
 	case 'R':
 		setfmt(c, u, n, num);
+		c->d.keep = n == 1; // a mode for a line is no command: the limits stay
 		return 1;
+	case 'K': { // NAME$K: no longer typed; NAME$$K: no longer read either
+		int b = lastsyl(c);
+		if (b < 0) {
+			refuse(c, "?   ");
+			return 1;
+		}
+		bool ok = c->syms && symkill(c->syms, c->l.buf + b, uint32_t(c->l.nbuf - b),
+		                             n == 2 ? SY_KIL : SY_HKL);
+		clearline(c);
+		typestr(ok ? "   " : "U   ");
+		return 1;
+	}
 	case 'M':
 		if ((v = parse(c)) == PBAD)
 			return 1;
@@ -256,6 +293,7 @@ static int altcmd(console *c, int key)
 		} else { // alone, a quantity: where DDT keeps its mask
 			addkey(c, ESC);
 			addkey(c, 'M');
+			c->d.keep = true;
 		}
 		return 1;
 	case 'I': // where DDT keeps the saved PI status
@@ -263,6 +301,7 @@ static int altcmd(console *c, int key)
 			return 1;
 		addkey(c, ESC);
 		addkey(c, 'I');
+		c->d.keep = true;
 		return 1;
 	case 'W':
 	case 'N':
@@ -298,6 +337,7 @@ static int altkey(console *c, int key)
 		refuse(c, "XXX   ");
 		return 1;
 	}
+	d->keep = true; // until the command's letter says
 	if (key == ESC) {
 		tyo(key);
 		if (d->alt < 2)
@@ -329,6 +369,7 @@ static void oper(console *c, int key)
 		}
 	}
 	addkey(c, key);
+	c->d.keep = true;
 }
 
 // NAME: names the location last opened (by "\" too, which leaves "." as it was).
@@ -364,7 +405,20 @@ static bool lastq(console *c)
 	return true;
 }
 
+static int ddtkey(console *c, int key);
+
+// A key as DDT takes it. The search limits hold until a command other than a search or a mode
+// for a line: an argument's keys, "<" and ">" keep them.
 int ddtcmd(console *c, int key)
+{
+	c->d.keep = false;
+	int more = ddtkey(c, key);
+	if (!c->d.keep)
+		unlimit(c);
+	return more;
+}
+
+static int ddtkey(console *c, int key)
 {
 	ddtstate *d = &c->d;
 	if (c->k.seq == ESC && (key == '[' || (key == 'O' && seqsoon(c)))) {
@@ -385,6 +439,7 @@ int ddtcmd(console *c, int key)
 		return altkey(c, key);
 	switch (key) {
 	case ESC:
+		d->keep = true;
 		tyo(key);
 		d->alt = 1;
 		d->altn = -1;
@@ -465,8 +520,10 @@ int ddtcmd(console *c, int key)
 		return 1;
 	case '#': // DDT's plus
 		tyo(key);
-		if (lastname(c))
+		if (lastname(c)) {
 			addkey(c, '+');
+			d->keep = true;
+		}
 		return 1;
 	case '<':
 	case '>': {
@@ -479,6 +536,7 @@ int ddtcmd(console *c, int key)
 			return 1;
 		}
 		(key == '<' ? d->lo : d->hi) = uint32_t(v) & ADR_M;
+		d->keep = true;
 		return 1;
 	}
 	case '+':
@@ -496,6 +554,7 @@ int ddtcmd(console *c, int key)
 	if (namechr(key)) {
 		tyo(key);
 		addkey(c, key);
+		d->keep = true;
 		return 1;
 	}
 	if (key >= 041 && key <= 0176)

@@ -798,7 +798,7 @@ TEST_F(e2e_console, hangup_ends)
 // no image; no file made, the terminal as it was.
 TEST_F(e2e_console, options_give_usage)
 {
-	const std::string usage = "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]";
+	const std::string usage = "usage: con6-sim [--ddt] [-y FILE]... [IMAGE | --link HOST:PORT]";
 	struct {
 		const char *arg;
 		int code;
@@ -826,7 +826,7 @@ TEST_F(e2e_console, options_give_usage)
 	// After "--" nothing is an option, and still no image starts with "-".
 	ptyresult r = ptyrun(opts({"--", "-x"}), {});
 	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
+	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE | --link HOST:PORT]\n");
 	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
 	// A file called -x is still an image, named so that it is not an option.
 	ptyopts o = opts({"./-x"});
