@@ -28,7 +28,6 @@ constexpr dname bytes[] = {
         {"IBP", 0133}, {"ILDB", 0134}, {"LDB", 0135}, {"IDPB", 0136}, {"DPB", 0137},
 };
 
-constexpr word OP_M = INST_M_OP << INST_V_OP;    // the operation field
 constexpr word DEV_M = INST_M_DEV << INST_V_DEV; // its device
 constexpr word NEG_MIN = 0776000; // an address this high or higher types as minus a number
 
@@ -167,8 +166,10 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 {
 	if (io) {
 		word d = w & DEV_M;
-		if (d) {
-			const char *n = named(d, NOPS, sizeof table / sizeof *table);
+		if (d) { // the program's name for the device first, as for the operation
+			const char *n = t ? symop(t, d) : nullptr;
+			if (!n)
+				n = named(d, NOPS, sizeof table / sizeof *table);
 			p = n ? put(p, n) : ddtnum(p, dev(w), f->radix);
 			*p++ = ',';
 		}
@@ -200,12 +201,15 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 			return addr(p, w, f, t);
 		return operands(p, w, f, t, false, false);
 	}
+	// A name the program gives the operation comes before DDT's own.
+	const char *n = t ? symop(t, opof(w)) : nullptr;
 	if (o >= OP_IO) {
-		p = put(p, opname(w));
+		p = put(p, n ? n : opname(w));
 		*p++ = ' ';
 		return operands(p, w, f, t, true, false);
 	}
-	const char *n = named(w & OP_M, 0, NOPS);
+	if (!n)
+		n = named(w & OP_M, 0, NOPS);
 	if (!n)
 		n = decoded(o);
 	if (!n) // a device name whose value is the operation field: PTP, TTY, DCSA...
