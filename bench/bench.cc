@@ -266,15 +266,17 @@ static double median(std::vector<double> v)
 	_exit(127);
 }
 
-// Run argv to its end, standard output to /dev/null: the wall time in seconds, or die if it
-// fails; with in, standard input from that file.
-static double timed(const std::vector<std::string> &argv, const std::string &in = "")
+// Run argv to its end, standard output to /dev/null (or the file out): the wall time in
+// seconds, or die if it fails; with in, standard input from that file.
+static double timed(const std::vector<std::string> &argv, const std::string &in = "",
+                    const std::string &out = "")
 {
 	double t0 = now();
 	pid_t pid = fork();
 	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
+		dup2(out.empty() ? open("/dev/null", O_WRONLY)
+		                 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+		     1);
 		if (!in.empty())
 			dup2(open(in.c_str(), O_RDONLY), 0);
 		execute(argv);
@@ -293,22 +295,6 @@ static long calls(const std::vector<std::string> &argv)
 	a.insert(a.end(), argv.begin(), argv.end());
 	timed(a);
 	return long(trace(dir + "/x.trace").size());
-}
-
-// Run argv to its end with standard input from in, standard output into the file out.
-static void tofile(const std::vector<std::string> &argv, const std::string &in,
-                   const std::string &out)
-{
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-		dup2(open(in.c_str(), O_RDONLY), 0);
-		execute(argv);
-	}
-	int st;
-	waitpid(pid, &st, 0);
-	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
-		die(argv[0] + " failed");
 }
 
 // Run argv with the keys on a pipe held open, as a terminal stays open, standard output to
@@ -394,10 +380,10 @@ static void searches(const std::string &sim, const std::string &full, int runs)
 	}
 	auto keys = [&](int i) { return dir + "/keys" + std::to_string(i); };
 	std::string out = dir + "/listing.txt";
-	tofile({sim, "--ddt", full}, keys(4), out);
+	timed({sim, "--ddt", full}, keys(4), out);
 	struct stat whole, cut;
 	stat(out.c_str(), &whole);
-	tofile({sim, "--ddt", full}, keys(5), out);
+	timed({sim, "--ddt", full}, keys(5), out);
 	stat(out.c_str(), &cut);
 	long listed = -3; // the lines of the stopped listing: not the echo's, its end or the last
 	if (FILE *f = fopen(out.c_str(), "r")) {

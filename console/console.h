@@ -58,8 +58,8 @@ struct keyboard {
 	int nahead;                  // how many
 	int taken;                   // of them, how many tyi has had
 	bool eof;                    // the keys have ended: tyi sees it once those ahead are had
-	long long at;                // when tyi took the last key, in ms (the monotonic clock)
-	long long escat;             // when it took the ESC that seq follows
+	long long at;                // when tyi took the key after an ESC, in ms (monotonic)
+	long long escat;             // when that ESC was answered
 	long long looked;            // when typedin last asked the terminal
 };
 
@@ -75,6 +75,7 @@ struct ddtstate {
 	int alt;     // ESCs typed before the command letter: 0, 1, 2
 	int altn;    // digits typed after them (the 8 of $8R), -1 for none
 	symses ses;  // the current program and the names defined at the keyboard
+	bool keep;   // the key being acted on keeps lo and hi: a part of an argument, a mode
 };
 
 struct console {
@@ -133,8 +134,9 @@ void spoil(console *c);
 void trimbuf(console *c);
 word parsenum(console *c);
 word parsesym(console *c);
-word parse(console *c);    // the argument as the table reads it, PBAD (answered) or PNONE
-bool lastname(console *c); // DDT: the name that ends the line looked up; false when refused
+word parse(console *c);        // the argument as the table reads it, PBAD (answered) or PNONE
+bool lastname(console *c);     // DDT: the name that ends the line looked up; false when refused
+int lastsyl(const console *c); // DDT: where the name that ends the line starts; -1 for none
 
 // Typeout: w in the notation of a mode of the table's, through tyo.
 void typeout(const console *c, int mode, word w);

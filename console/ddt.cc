@@ -32,6 +32,7 @@ static void refuse(console *c, const char *why)
 {
 	clearline(c);
 	typestr(why);
+	c->d.keep = false;
 }
 
 // "/", "[", "]" and "!": open the location named, or that of the last quantity; only a named
@@ -76,7 +77,7 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 	return ~word{0};
 }
 
-// The limits hold for one search or zeroing, then all of core again.
+// The limits forgotten: all of core again.
 static void unlimit(console *c)
 {
 	c->d.lo = 0;
@@ -119,7 +120,6 @@ static int ended(console *c, int stop)
 		return 0;
 	gone(c);
 	breakline(c);
-	unlimit(c);
 	restart(c);
 	return 1;
 }
@@ -236,6 +236,7 @@ static int altcmd(console *c, int key)
 	int n = c->d.alt, num = c->d.altn;
 	c->d.alt = 0;
 	c->d.altn = -1;
+	c->d.keep = false;
 	char u = upchar(key);
 	if (key >= 040 && key <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(key);
@@ -246,6 +247,7 @@ static int altcmd(console *c, int key)
 			return 1;
 		addkey(c, ESC);
 		addkey(c, 'Q');
+		c->d.keep = true;
 		return 1;
 	case ':': {
 		int len = c->l.nbuf;
@@ -268,7 +270,20 @@ static int altcmd(console *c, int key)
 	case 'O':
 	case 'R':
 		setfmt(c, u, n, num);
+		c->d.keep = n == 1; // a mode for a line is no command: the limits stay
 		return 1;
+	case 'K': { // NAME$K: no longer typed; NAME$$K: no longer read either
+		int b = lastsyl(c);
+		if (b < 0) {
+			refuse(c, "?   ");
+			return 1;
+		}
+		bool ok = c->syms && symkill(c->syms, c->l.buf + b, uint32_t(c->l.nbuf - b),
+		                             n == 2 ? SY_KIL : SY_HKL);
+		clearline(c);
+		typestr(ok ? "   " : "U   ");
+		return 1;
+	}
 	case 'M':
 		if ((v = parse(c)) == PBAD)
 			return 1;
@@ -278,6 +293,7 @@ static int altcmd(console *c, int key)
 		} else { // alone, a quantity: where DDT keeps its mask
 			addkey(c, ESC);
 			addkey(c, 'M');
+			c->d.keep = true;
 		}
 		return 1;
 	case 'I': // where DDT keeps the saved PI status
@@ -285,6 +301,7 @@ static int altcmd(console *c, int key)
 			return 1;
 		addkey(c, ESC);
 		addkey(c, 'I');
+		c->d.keep = true;
 		return 1;
 	case 'W':
 	case 'N':
@@ -320,6 +337,7 @@ static int altkey(console *c, int key)
 		refuse(c, "XXX   ");
 		return 1;
 	}
+	d->keep = true; // until the command's letter says
 	if (key == ESC) {
 		tyo(key);
 		if (d->alt < 2)
@@ -351,6 +369,7 @@ static void oper(console *c, int key)
 		}
 	}
 	addkey(c, key);
+	c->d.keep = true;
 }
 
 // NAME: names the location last opened (by "\" too, which leaves "." as it was).
@@ -386,7 +405,20 @@ static bool lastq(console *c)
 	return true;
 }
 
+static int ddtkey(console *c, int key);
+
+// A key as DDT takes it. The search limits hold until a command other than a search or a mode
+// for a line: an argument's keys, "<" and ">" keep them.
 int ddtcmd(console *c, int key)
+{
+	c->d.keep = false;
+	int more = ddtkey(c, key);
+	if (!c->d.keep)
+		unlimit(c);
+	return more;
+}
+
+static int ddtkey(console *c, int key)
 {
 	ddtstate *d = &c->d;
 	if (c->k.seq == ESC && (key == '[' || (key == 'O' && seqsoon(c)))) {
@@ -407,6 +439,7 @@ int ddtcmd(console *c, int key)
 		return altkey(c, key);
 	switch (key) {
 	case ESC:
+		d->keep = true;
 		tyo(key);
 		d->alt = 1;
 		d->altn = -1;
@@ -487,8 +520,10 @@ int ddtcmd(console *c, int key)
 		return 1;
 	case '#': // DDT's plus
 		tyo(key);
-		if (lastname(c))
+		if (lastname(c)) {
 			addkey(c, '+');
+			d->keep = true;
+		}
 		return 1;
 	case '<':
 	case '>': {
@@ -501,6 +536,7 @@ int ddtcmd(console *c, int key)
 			return 1;
 		}
 		(key == '<' ? d->lo : d->hi) = uint32_t(v) & ADR_M;
+		d->keep = true;
 		return 1;
 	}
 	case '+':
@@ -518,6 +554,7 @@ int ddtcmd(console *c, int key)
 	if (namechr(key)) {
 		tyo(key);
 		addkey(c, key);
+		d->keep = true;
 		return 1;
 	}
 	if (key >= 041 && key <= 0176)
