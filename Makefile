@@ -156,7 +156,6 @@ SLOW := ^(soak|board|kernel)\.
 check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
-# Every suite runs, whichever fails: the failures of all three are listed at the end.
 # Everything make test needs installed at once, before anything runs side by side: apt-get
 # takes one install at a time.
 TESTPKGS = $(HOSTPKGS) $(ARMPKGS) $(FUZZPKGS) $(GUESTPKGS) $(PEERPKGS) $(LINTPKGS) $(SIMDEBPKGS)
@@ -166,11 +165,17 @@ testdeps:
 # The four trees and the guest built side by side, each tree with JOBS jobs, so that one's
 # configuring, linking or fetching leaves the processors to the others (each one's output
 # shown whole once it is done); then the packages checked while the fuzzers run, and the three
-# suites side by side.
+# suites side by side. The packages, the fuzz targets and every suite run, whichever fails: the
+# failures of all are told at the end.
 test: testdeps
 	@$(MAKE) -j5 -Otarget $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest
-	@$(MAKE) -j2 -Otarget lint fuzz FUZZTIME=20
-	@tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN)
+	@$(MAKE) --no-print-directory fuzz FUZZTIME=20 >$(FUZZ)/test-fuzz.out 2>&1 & f=$$!; \
+		lint=0; $(MAKE) --no-print-directory lint || lint=1; \
+		fuzz=0; wait $$f || fuzz=1; cat $(FUZZ)/test-fuzz.out; \
+		tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN); rc=$$?; \
+		[ $$lint = 0 ] || echo "make test: the packages are not lintian-clean (above)" >&2; \
+		[ $$fuzz = 0 ] || echo "make test: the fuzz targets found a fault (above)" >&2; \
+		[ $$lint$$fuzz = 00 ] && exit $$rc; exit 1
 
 # A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
 # fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended

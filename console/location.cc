@@ -19,14 +19,19 @@ void breakline(const console *c)
 // the word and types no more; DDT's "!" reads nothing at all, and its last quantity stays.
 void aopen(console *c, int mode)
 {
+	word w;
 	c->x.opened = 1;
 	if (c->ddt) {
 		typestr("   ");
 		if (c->d.bang)
 			return;
-		c->x.q = fetch(c, c->x.addr);
-	} else {
-		c->x.q = fetch(c, c->x.addr);
+	}
+	if (!fetch(c, c->x.addr, &w)) {
+		c->x.opened = 0; // the machine is gone: no word read, none typed, nothing open
+		return;
+	}
+	c->x.q = w;
+	if (!c->ddt) {
 		typestr("   ");
 		if (mode == TM_SILENT)
 			return;
@@ -49,8 +54,10 @@ int aclose(console *c, int flag, uint32_t *next)
 		return 0;
 	}
 	bool typed = v != PNONE;
-	if (typed && flag && c->x.opened)
-		store(c, c->x.addr, v);
+	if (typed && flag && c->x.opened && !store(c, c->x.addr, v)) {
+		c->x.opened = 0; // the machine is gone: the command ends
+		return 0;
+	}
 	uint32_t a = uint32_t(typed ? v : c->ddt ? rh(c->x.q) : c->x.q) & ADR_M;
 	if (next)
 		*next = a;

@@ -12,11 +12,14 @@
 
 constexpr word JBSYM = 0116; // a SAV file's pointer to its table
 
-static word tw[BLKMAX];        // a SAV file's table, copied out of its blocks
-static bool tin[BLKMAX];       // which of its words the blocks hold
-static uint32_t tline[SYMMAX]; // a text table's symbols: the line each is on
-static uint32_t tname[SYMMAX]; // where its name begins in the text
-static uint8_t tlen[SYMMAX];   // the name's length, up to 255
+// The table being read, as it is taken apart.
+static struct {
+	word w[BLKMAX];        // a SAV file's table, copied out of its blocks
+	bool in[BLKMAX];       // which of its words the blocks hold
+	uint32_t line[SYMMAX]; // a text table's symbols: the line each is on
+	uint32_t name[SYMMAX]; // where its name begins in the text
+	uint8_t len[SYMMAX];   // the name's length, up to 255
+} sc;
 
 static int why(symtab *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static int why(symtab *t, const char *fmt, ...)
@@ -152,24 +155,24 @@ static int symsav(symtab *t, const program *pr)
 	uint32_t c = count(p), a = uint32_t(rh(p));
 	if (!(p & SIGN_M) || uint64_t(a) + c > CORE_N)
 		return why(t, "word 116 holds %s, no pointer to a table in core", halves(p));
-	memset(tin, 0, c * sizeof tin[0]);
+	memset(sc.in, 0, c * sizeof sc.in[0]);
 	for (uint32_t b = 0; b < nblk; b++) // a later block over a word wins, as it loads
 		for (uint32_t k = 0; k < blk[b].n; k++) {
 			uint32_t x = blk[b].a + k;
 			if (x >= a && x - a < c) {
-				tw[x - a] = fw[blk[b].i + k];
-				tin[x - a] = true;
+				sc.w[x - a] = fw[blk[b].i + k];
+				sc.in[x - a] = true;
 			}
 		}
 	for (uint32_t k = 0; k < c; k++)
-		if (!tin[k])
+		if (!sc.in[k])
 			return why(t, "the table %s points to leaves the saved core at %o",
 			           halves(p), a + k);
 	// DEC's order ends with the last program's name; a table that opens with a name instead
 	// and ends with a symbol is in the PDP-6 DDT's order, each name before its symbols.
-	if (c >= 2 && c % 2 == 0 && named(tw, 0) && !named(tw, c - 2))
-		return symflat(t, tw, c);
-	return symdec(t, tw, c);
+	if (c >= 2 && c % 2 == 0 && named(sc.w, 0) && !named(sc.w, c - 2))
+		return symflat(t, sc.w, c);
+	return symdec(t, sc.w, c);
 }
 
 static bool sqchar(int c) { return isalnum(c) || c == '.' || c == '$' || c == '%'; }
@@ -184,20 +187,20 @@ static int symtwice(symtab *t, const unsigned char *p)
 		uint32_t x = t->byname[k];
 		if (strcmp(t->e[x].name, t->e[t->byname[k - 1]].name)) {
 			first = x;
-		} else if (i == SYMMAX || tline[x] < tline[i]) {
+		} else if (i == SYMMAX || sc.line[x] < sc.line[i]) {
 			i = x;
 			j = first;
 		}
 	}
 	if (i == SYMMAX)
 		return 0;
-	const char *a = reinterpret_cast<const char *>(p + tname[i]),
-	           *b = reinterpret_cast<const char *>(p + tname[j]);
-	if (tlen[i] == tlen[j] && !strncasecmp(a, b, tlen[i]))
-		return why(t, "line %u: %.*s again (line %u has it)", tline[i], int(tlen[i]), a,
-		           tline[j]);
-	return why(t, "line %u: %.*s is %.*s of line %u: six characters of a name count", tline[i],
-	           int(tlen[i]), a, int(tlen[j]), b, tline[j]);
+	const char *a = reinterpret_cast<const char *>(p + sc.name[i]),
+	           *b = reinterpret_cast<const char *>(p + sc.name[j]);
+	if (sc.len[i] == sc.len[j] && !strncasecmp(a, b, sc.len[i]))
+		return why(t, "line %u: %.*s again (line %u has it)", sc.line[i], int(sc.len[i]), a,
+		           sc.line[j]);
+	return why(t, "line %u: %.*s is %.*s of line %u: six characters of a name count",
+	           sc.line[i], int(sc.len[i]), a, int(sc.len[j]), b, sc.line[j]);
 }
 
 // Text: NAME VALUE a line, ; comments. -1 with t->why; *like says how much the file looked like
@@ -256,9 +259,9 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 		upname(b, reinterpret_cast<const char *>(nm), nl < SYMLEN ? nl : SYMLEN);
 		if (!symadd(t, b, SY_GBL, v))
 			return why(t, "line %u: more than %u symbols", line, SYMMAX);
-		tline[t->n - 1] = line;
-		tname[t->n - 1] = uint32_t(nm - p);
-		tlen[t->n - 1] = uint8_t(nl < 0377 ? nl : 0377);
+		sc.line[t->n - 1] = line;
+		sc.name[t->n - 1] = uint32_t(nm - p);
+		sc.len[t->n - 1] = uint8_t(nl < 0377 ? nl : 0377);
 	}
 	if (t->n == 0)
 		return why(t, "no symbols in the file");

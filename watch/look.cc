@@ -32,11 +32,16 @@ static void count(wline *l, bool c)
 
 double look()
 {
+	static uint32_t at[WMAX]; // the lines' locations
+	static word got[WMAX];    // and their words, read together: across a link, all in flight
+	for (int i = 0; i < ws.n; i++)
+		at[i] = ws.l[i].a;
 	hold6();
 	double now = clocks(); // the machine held: a load that held it first has had its turn
+	examinev(at, uint32_t(ws.n), got);
 	for (int i = 0; i < ws.n; i++) {
 		wline *l = &ws.l[i];
-		word w = examine(l->a);
+		word w = got[i];
 		l->changed = l->seen && w != l->w;
 		if (l->changed)
 			l->lit = now;

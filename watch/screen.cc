@@ -2,6 +2,7 @@
 // keys.
 #include <curses.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "curs/curs.h"
@@ -200,6 +201,11 @@ void live(const char *name)
 		bool read = !paused && now >= next;
 		if (read) {
 			now = look();
+			if (lost6()) {
+				cend();
+				fprintf(stderr, "ERROR: %s\n", lost6());
+				exit(1);
+			}
 			next += period;
 			next = next < now ? now + period : next; // behind: no burst to catch up
 		}
@@ -210,17 +216,10 @@ void live(const char *name)
 		double wait = paused ? LIT_S / 4 : next - clocks();
 		wait = wait < 0 ? 0 : wait;
 		struct timespec t = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
-		int n = cwait(&t);
-		// getch looks at the terminal itself (and sets its signals each time): only when
-		// there is a key, or a signal that may have left ncurses one (KEY_RESIZE).
-		for (int c; n && going && (c = getch()) != ERR;) {
-			going = key(c);
-			full = true;
+		for (int e, c; going && (e = cnext(&t, &c)) != CV_TIME;) {
+			going = e == CV_KEY ? key(c) : e != CV_GONE;
+			full = true; // a key, or ncurses has had its say
 		}
-		if (n == -2)
-			going = false; // the terminal is gone
-		else if (n == -1)
-			full = true; // a stop or a new window size: ncurses has had its say
 	}
 	cend();
 }

@@ -67,7 +67,8 @@ extern watch ws;
 // others; null, or why it is not one (nothing added then).
 const char *additem(const char *s);
 void removeline(int i);
-// Every line's word read once, the machine held once for all of them; when, on the clock.
+// Every line's word read once, the machine held once for all of them; when, on the clock. A
+// machine lost (a link) has the caller end the watch with lost6's line.
 double look();
 // Changes a second over the line's window.
 double rate(const wline *l);

@@ -288,3 +288,32 @@ TEST_F(installed, uninstall_leaves_nothing)
 	EXPECT_NE(stat((root + PREFIX + "/share/doc/con6-sim").c_str(), &st), 0)
 	        << "the package's own directory stayed";
 }
+
+// make test's suites (tools/suites): a tree whose tests fail does not stop the next one, and
+// every failure of every tree is listed at the end, with a failing status.
+TEST_F(installed, every_suite_runs_and_every_failure_is_listed)
+{
+	for (const char *t : {"a", "b", "c"}) {
+		ASSERT_EQ(mkdir(at(t).c_str(), 0755), 0);
+		FILE *f = fopen((at(t) + "/CTestTestfile.cmake").c_str(), "w");
+		ASSERT_TRUE(f);
+		fprintf(f, "add_test(%s.good true)\n", t);
+		if (*t != 'b')
+			fprintf(f, "add_test(%s.bad false)\n", t);
+		fclose(f);
+	}
+	ptyopts o;
+	std::string ctest = std::string(CON6_CMAKE).substr(0, std::string(CON6_CMAKE).rfind('/'));
+	o.argv = {"/bin/sh", "-c",
+	          "PATH=" + ctest + ":$PATH; cd " + dir +
+	                  " && " CON6_DATA "/../../tools/suites 2 a b c"};
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	for (const char *t : {"a.good", "b.good", "c.good"})
+		EXPECT_NE(r.out.find(std::string(t) + " ..."), std::string::npos)
+		        << t << " did not run";
+	EXPECT_NE(r.err.find("make test: tests failed in: a c\n  a: a.bad\n  c: c.bad\n"),
+	          std::string::npos)
+	        << r.err;
+}
