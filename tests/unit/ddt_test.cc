@@ -153,10 +153,11 @@ TEST(ddtread, Programs)
 	EXPECT_EQ(rd("ABCDEF", &st).v, 0776u);
 }
 
-// A name defined at the keyboard goes into its place in both orders: after each definition (new
-// names that tie with the table's values and names, a value no address types as, a table name
-// of the current program and a typed one taking new values, one leaving the addresses and one
-// coming back) the orders are those a whole sort gives.
+// A name defined at the keyboard goes into its place in the lookups: after each definition (new
+// names that tie with the table's values and names, a value no address types as, an operation's
+// value, table names of the current program and a global killed and defined anew, typed ones
+// taking new values, one leaving the addresses and one coming back) they are as a whole sort
+// makes them.
 TEST(symdef, InItsPlace)
 {
 	two();
@@ -168,7 +169,7 @@ TEST(symdef, InItsPlace)
 	        {"NEW", 01000},    {"A", 01010},    {"LOC", 01000},    {"AAAAAA", 01002},
 	        {"ZZZZZZ", 01004}, {"NUL", 0},      {"BIG", 01000000}, {"NEW", 0},
 	        {"NUL", 01001},    {"%", 01002},    {"A", 01001},      {"NEW2", 01000},
-	        {"NEW", 01000},    {"G2", 0777777}, {"LOC", 1},
+	        {"NEW", 01000},    {"G2", 0777777}, {"LOC", 1},        {"OPX", 0254000000000},
 	};
 	static symtab sorted;
 	for (auto &d : defs) {
@@ -182,8 +183,11 @@ TEST(symdef, InItsPlace)
 			EXPECT_EQ(st.byval[k], sorted.byval[k]) << k;
 		for (uint32_t k = 0; k < st.nname; k++)
 			EXPECT_EQ(st.byname[k], sorted.byname[k]) << k;
+		ASSERT_EQ(st.nop, sorted.nop);
+		for (uint32_t k = 0; k < st.nop; k++)
+			EXPECT_EQ(st.byop[k], sorted.byop[k]) << k;
 	}
-	EXPECT_EQ(ses.ntyp, 7u);
+	EXPECT_EQ(ses.ntyp, 11u); // A, LOC and G2 of the table among them, each killed there
 }
 
 static std::string ty(word w, int mode = TM_SYM, int radix = 8, const symtab *t = nullptr,
