@@ -26,7 +26,7 @@ LINTPKGS := lintian
 SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
-.PHONY: all run check test fresh deps armdeps board deb deb-sim install fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -67,6 +67,10 @@ deb: $(ARM)/con6
 PREFIX := /usr/local
 install: $(BUILD)/con6-sim
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# What make install put there, removed (the same PREFIX and DESTDIR); the tree must still be built.
+uninstall:
+	@DESTDIR="$(DESTDIR)" tools/uninstall $(BUILD) "$(PREFIX)"
 
 deb-sim: $(BUILD)/con6-sim
 	@tools/deps $(SIMDEBPKGS)
@@ -147,16 +151,16 @@ SLOW := ^(soak|board|kernel)\.
 check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
+# Every suite runs, whichever fails: the failures of all three are listed at the end.
 test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
 	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ARM) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	@tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN)
 
 # A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
 # fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended
 # packages, no /dev/mem), under $(BUILD)/fresh; as root.
-FRESHPKGS := debootstrap git
+# debootstrap checks the release's signature with Debian's keys, which it only recommends.
+FRESHPKGS := debootstrap debian-archive-keyring git
 fresh: deps
 	@tools/deps $(FRESHPKGS)
 	@tools/fresh $(BUILD)/fresh $(JOBS)

@@ -1,12 +1,17 @@
-// The command line of con6-load, con6-dump and the console, read one way: options anywhere
-// until "--", each with its value joined (-yFILE, --symbols=FILE) or the next argument.
+// The command line of every con6 program, read one way: options anywhere until "--", each with
+// its value joined (-yFILE, --symbols=FILE) or the next argument; and what each program says of
+// itself (--help, --version) and of a mistake in its options.
 #pragma once
+
+#include <cstdio>
 
 // An option a program takes.
 struct opt {
-	char c;           // -c; below 040 for an option with a long name only
-	const char *name; // --name, or null for none
-	bool val;         // a value follows
+	char c;                     // -c; below 040 for an option with a long name only
+	const char *name;           // --name, or null for none
+	bool val;                   // a value follows
+	const char *arg = nullptr;  // the value's name in --help: FILE, N
+	const char *help = nullptr; // what the option does, for --help
 };
 
 // Where the reading of argv is.
@@ -23,3 +28,25 @@ enum { A_END = -1, A_OPERAND = 0, A_UNKNOWN = '?', A_NOVALUE = ':' };
 // is one); A_END; A_UNKNOWN for an option o does not name, A_NOVALUE for one whose value is
 // missing, the argument in *v.
 int nextarg(argscan *s, int argc, char *const argv[], const opt *o, const char **v);
+
+// What a program says of itself.
+struct about {
+	const char *prog;  // its name, which is its manual page's too
+	const char *usage; // its usage line, after "usage: ", without the newline
+	const char *what;  // what it does, a sentence or two, for --help
+	const opt *o;      // its options, for nextarg and --help
+};
+
+// -h or --help, and --version, wherever nextarg finds them as options (not after "--", not as an
+// option's value): the usage line, what the program does, every option and the manual page, or
+// the version and the licence, on standard output, then exit 0 (1 when standard output cannot
+// take it: "ERROR: standard output: ..."). Otherwise it returns, having changed nothing.
+void stdopts(const about *a, int argc, char *const argv[]);
+
+// "usage: " and the usage line on f.
+void usageline(const about *a, std::FILE *f);
+
+// The mistake nextarg found (c A_UNKNOWN or A_NOVALUE, the argument v) in one line on standard
+// error, the option named: "ERROR: -x: no such option (con6-load --help lists them)", "ERROR:
+// -y: needs a value, FILE", "ERROR: --check=1: --check takes no value"; then exit rc.
+[[noreturn]] void badopt(const about *a, int c, const char *v, int rc);

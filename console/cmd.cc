@@ -1,141 +1,119 @@
 // The console's key table: what each key the console reads does.
 #include "console/console.h"
+#include "pdp6/pdp6.h"
 
 // Blank, "%", ".", digits and letters go into the argument line; with symbols also "$" (a
 // name's character) and "+", "-", "," (sums and halves).
-static bool argkey(unsigned char c)
+static bool argkey(const console *c, int key)
 {
-	return c == ' ' || c == '%' || c == '.' || (c >= '0' && c <= '9') ||
-	       (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-	       (con.syms && (c == '$' || c == '+' || c == '-' || c == ','));
-}
-
-// Close with a deposit and open the location at dot on a new line. A refused argument ends
-// the command after its line break: nothing is stepped to or opened.
-static void step(uint32_t d)
-{
-	typestr("\r\n");
-	if (!aclose(1))
-		return;
-	con.dot = (con.dot + d) & ADR_M;
-	con.addr = con.dot;
-	propen(con.addr);
-	aopen(MODE_INST);
+	return key == ' ' || key == '%' || key == '.' || (key >= '0' && key <= '9') ||
+	       (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') ||
+	       (c->syms && (key == '$' || key == '+' || key == '-' || key == ','));
 }
 
 // Close without a deposit and open the location just named, unless its name was refused.
-static void open(int mode)
+static void open(console *c, int key, int mode)
 {
-	tyo(con.ch);
-	if (!aclose(0))
+	tyo(key);
+	if (!aclose(c, 0))
 		return;
-	con.dot = con.addr;
-	aopen(mode);
+	moveto(c, c->x.addr);
+	aopen(c, mode);
 }
 
 // Type the argument, or the word last read, in one notation; a refused argument types nothing.
-static void show(int mode)
+static void show(console *c, int key, int mode)
 {
-	tyo(con.ch);
-	word v = parse();
+	tyo(key);
+	word v = parse(c);
 	if (v != PBAD)
-		typeout(mode, v == PNONE ? con.q : v);
+		typeout(c, mode, v == PNONE ? c->x.q : v);
 	typestr("   ");
 }
 
-int cmd(int c)
+int cmd(console *c, int key)
 {
-	if (c < 0)
+	if (key < 0)
 		return 0;
-	if (con.ddt)
-		return ddtcmd(c);
-	con.ch = (unsigned char)c;
-	if (con.seq && inseq(con.ch))
+	if (c->ddt) {
+		int more = ddtcmd(c, key);
+		tyoflush();
+		return more;
+	}
+	unsigned char ch = (unsigned char)key;
+	if (c->k.seq && inseq(c, ch))
 		return 1;
-	if (con.erasec && con.ch == con.erasec) {
+	if (c->k.erasec && ch == c->k.erasec) {
 		typestr("\b \b");
-		if (con.nover)
-			con.nover--;
-		else if (--con.nbuf < 0)
-			con.nbuf = 0;
-		if (!con.nbuf && !con.nover)
-			con.spoilt =
-			        0; // erased down to nothing: what is typed next is a new argument
+		erase(c);
 		return 1;
 	}
-	if (con.killc && con.ch == con.killc) {
-		con.nbuf = con.nover = con.spoilt = 0;
-		con.buf[0] = 0;
+	if (c->k.killc && ch == c->k.killc) {
+		clearline(c);
 		typestr(" XXX ");
 		return 1;
 	}
-	if (con.ch == CTRL_Z)
+	if (ch == CTRL_Z)
 		return 0;
-	switch (con.ch) {
+	switch (ch) {
 	case '\t':
-		tyo(con.ch);
-		typestr("\r\n");
-		if (!aclose(1))
-			break;
-		con.dot = con.addr;
-		propen(con.addr);
-		aopen(MODE_INST);
+		tyo(ch);
+		jump(c);
 		break;
 	case '\n':
-		step(1);
+		step(c, 1);
 		break;
 	case '\r':
 		typestr("\r\n");
-		aclose(1);
+		aclose(c, 1);
 		break;
 	case '^':
-		tyo(con.ch);
-		step(ADR_M); // minus one, in 19 bits
+		tyo(ch);
+		step(c, ADR_M); // minus one, in 19 bits
 		break;
 	case '/':
-		open(MODE_INST);
+		open(c, ch, MODE_INST);
 		break;
 	case '[':
-		open(MODE_NUM);
+		open(c, ch, MODE_NUM);
 		break;
 	case ']':
-		open(MODE_INST);
+		open(c, ch, MODE_INST);
 		break;
 	case '!':
-		open(MODE_NONE);
+		open(c, ch, MODE_NONE);
 		break;
 	case '\\':
-		tyo(con.ch);
-		if (aclose(0))
-			aopen(MODE_INST);
+		tyo(ch);
+		if (aclose(c, 0))
+			aopen(c, MODE_INST);
 		break;
 	case '=':
-		show(MODE_NUM);
+		show(c, ch, MODE_NUM);
 		break;
 	case '_':
-		show(MODE_INST);
+		show(c, ch, MODE_INST);
 		break;
 	case '"':
-		show(MODE_ASCII);
+		show(c, ch, MODE_ASCII);
 		break;
 	case '\'':
-		show(MODE_SIXBIT);
+		show(c, ch, MODE_SIXBIT);
 		break;
 	case '&':
-		show(MODE_RAD50);
+		show(c, ch, MODE_RAD50);
 		break;
 	default:
-		if (argkey(con.ch)) {
-			ins();
+		if (argkey(c, ch)) {
+			ins(c, ch);
 		} else {
 			// Left out of the argument, the key would leave a word nobody typed
 			// ("@1000(1)" read as 10001): once the argument has begun it is spoilt.
 			typestr(" ?? ");
-			if (con.nbuf || con.nover)
-				con.spoilt = 1;
+			spoil(c);
 		}
-		if (con.ch == 033)
-			con.seq = 033;
+		if (ch == ESC)
+			seqstart(c);
 	}
 	return 1;
 }

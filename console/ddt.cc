@@ -5,187 +5,50 @@
 #include "console/console.h"
 #include "pdp6/pdp6.h"
 
-constexpr int DEL = 0177;  // rubout: empties the argument
-constexpr int ESC = 033;   // altmode: the prefix of DDT's letter commands
 constexpr int MAXIND = 64; // indirect words an effective address follows before it gives up
 
-void ddtinit()
+void ddtinit(console *c)
 {
-	con.pfmt = con.tfmt = {TM_SYM, 8, false};
-	con.mask = WORD_M;
-	con.lo = 0;
-	con.hi = ADR_CORE;
-	con.alt = 0;
-	con.altn = -1;
-	con.bang = 0;
-}
-
-static bool namechr(int c)
-{
-	c = upchar(c);
-	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
+	ddtstate *d = &c->d;
+	d->pfmt = d->tfmt = {TM_SYM, 8, false};
+	d->mask = WORD_M;
+	d->lo = 0;
+	d->hi = ADR_CORE;
+	d->alt = 0;
+	d->altn = -1;
+	d->bang = 0;
+	d->ses = {0, 0, c->ddt};
+	if (c->ddt && c->syms) {
+		c->syms->ses = &d->ses;
+		symsort(c->syms);
+	}
+	tyohold(c->ddt);
 }
 
 static void sp() { typestr("   "); }
-static void crlf()
-{
-	tyob('\r');
-	tyob('\n');
-}
-
-static void clearline()
-{
-	con.nbuf = con.nover = 0;
-	con.buf[0] = 0;
-}
 
 // A refusal: DDT's "?" or "U", and the argument gone.
-static void refuse(const char *why)
+static void refuse(console *c, const char *why)
 {
-	clearline();
+	clearline(c);
 	typestr(why);
-}
-
-static void store(char c)
-{
-	if (con.nbuf < NBUF - 1) {
-		con.buf[con.nbuf++] = c;
-		con.buf[con.nbuf] = 0;
-	} else {
-		con.nover++;
-	}
-}
-
-// The syllable that ends the argument, looked up as DDT does when the key after it comes: an
-// undefined name is answered "U" and the argument goes; one found only among another program's
-// locals is read, and "'" says so. False for the refusal.
-static bool lastname()
-{
-	int b = con.nbuf;
-	while (b > 0 && namechr(con.buf[b - 1]))
-		b--;
-	if (b > 0 && con.buf[b - 1] == ESC) // $Q: no name
-		b++;
-	bool name = false;
-	for (int i = b; i < con.nbuf; i++)
-		name |= !(con.buf[i] >= '0' && con.buf[i] <= '9') && con.buf[i] != '.';
-	if (!name)
-		return true;
-	ddtctx c = {con.syms, con.dot, con.q};
-	ddtval v = ddtread(con.buf + b, size_t(con.nbuf - b), &c);
-	if (v.st == DV_UNDEF) {
-		refuse("U   ");
-		return false;
-	}
-	// DDT says so, and that program becomes the current one.
-	if (v.far) {
-		tyo(v.mark == 3 ? '"' : '\'');
-		con.syms->cur = v.grp;
-		symsort(con.syms);
-	}
-	return true;
-}
-
-// The argument of a command key, after its echo, into *v (st DV_NONE for none); the line is
-// emptied. False when it was refused.
-static bool arg(ddtval *v)
-{
-	if (!lastname())
-		return false;
-	ddtctx c = {con.syms, con.dot, con.q};
-	*v = ddtread(con.buf, size_t(con.nbuf), &c);
-	bool over = con.nover;
-	clearline();
-	if (v->st == DV_UNDEF) {
-		typestr("U   ");
-		return false;
-	}
-	if (v->st == DV_BAD || over) {
-		typestr("?   ");
-		return false;
-	}
-	return true;
-}
-
-static void type(word w, int mode)
-{
-	char t[100];
-	ddtfmt f = con.tfmt;
-	if (mode >= 0)
-		f.mode = mode;
-	ddttype(t, w, &f, con.syms);
-	typestr(t);
-}
-
-// The location a stepping key opens (or a search found), as DDT types it before "/" (or "!").
-static void prompt(uint32_t a, bool bang)
-{
-	char t[40];
-	ddtaddr(t, a, &con.tfmt, con.syms);
-	typestr(t);
-	tyo(bang ? '!' : '/');
-}
-
-// Open location a and type its word in the mode (-1 the current one); "!" types nothing and
-// leaves the last quantity as it was.
-static void openat(uint32_t a, int mode)
-{
-	con.addr = a & ADR_M;
-	con.opened = 1;
-	sp();
-	if (con.bang)
-		return;
-	con.q = fetch(con.addr);
-	type(con.q, mode);
-	sp();
-}
-
-// A value typed before a closing key goes into the open location, and is the last quantity.
-static void closeloc(const ddtval *v)
-{
-	if (v->st != DV_WORD)
-		return;
-	if (con.opened)
-		store(con.addr, v->v);
-	con.q = v->v;
-}
-
-// The address a key without an argument takes: the right half of the last quantity.
-static uint32_t qaddr(const ddtval *v)
-{
-	return uint32_t(v->st == DV_WORD ? v->v : rh(con.q)) & ADR_M;
 }
 
 // "/", "[", "]" and "!": open the location named, or that of the last quantity; only a named
 // one becomes the current location.
-static void open(int c)
+static void open(console *c, int key)
 {
-	tyo(c);
-	ddtval v;
-	if (!arg(&v))
+	tyo(key);
+	uint32_t a;
+	int got = aclose(c, 0, &a);
+	if (!got)
 		return;
-	uint32_t a = qaddr(&v);
-	if (v.st == DV_WORD)
-		con.dot = a;
-	con.bang = c == '!';
-	openat(a, c == '[' ? TM_NUM : c == ']' ? TM_SYM : -1);
-}
-
-// Line feed and ^: close, depositing, and open the next or the previous location.
-static void step(int c, uint32_t d)
-{
-	if (c == '^')
-		tyo(c);
-	ddtval v;
-	if (!arg(&v))
-		return;
-	closeloc(&v);
-	crlf();
-	// Down from 0 is the top of core, as DDT's 18-bit location wraps; up from the top of core
-	// are the registers, as in the console.
-	con.dot = con.dot == 0 && d == ADR_M ? ADR_CORE : (con.dot + d) & ADR_M;
-	prompt(con.dot, con.bang);
-	openat(con.dot, -1);
+	c->d.bang = key == '!';
+	if (got == 2)
+		moveto(c, a);
+	else
+		setaddr(c, a);
+	aopen(c, key == '[' ? TM_NUM : key == ']' ? TM_SYM : CURMODE);
 }
 
 // An effective-address search's words between its limits, each examined once: the indirect
@@ -204,9 +67,9 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 {
 	for (int n = 0; n < MAXIND; n++) {
 		word y = rh(w);
-		if (word x = w >> INST_V_XR & INST_M_XR)
+		if (word x = xr(w))
 			y = (y + rh(ac[x])) & HALF_M;
-		if (!(w >> INST_V_IND & 1))
+		if (!ind(w))
 			return y;
 		w = follow(uint32_t(y), lo, hi);
 	}
@@ -214,72 +77,76 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 }
 
 // The limits hold for one search or zeroing, then all of core again.
-static void unlimit()
+static void unlimit(console *c)
 {
-	con.lo = 0;
-	con.hi = ADR_CORE;
+	c->d.lo = 0;
+	c->d.hi = ADR_CORE;
+}
+
+// DDT is back at its start: no location open, the modes of one altmode end.
+static void restart(console *c)
+{
+	shut(c);
+	c->d.tfmt = c->d.pfmt;
 }
 
 // Every word between the limits that matches v: its location and word, one a line. The machine
 // is held once for the whole range and each word examined once.
-static void search(int kind, word v)
+static void search(console *c, int kind, word v)
 {
-	crlf();
-	holdm();
+	breakline(c);
+	holdm(c);
 	// An effective-address search reads its range first, then the index registers (once, as
 	// the held machine has them) where the range does not hold them: each word is examined
 	// once, and an indirect word within the range costs no access to the machine.
 	word ac[INST_M_XR + 1] = {};
-	uint32_t lo = con.lo, hi = con.hi < ADR_CORE ? con.hi : ADR_CORE;
+	uint32_t lo = c->d.lo, hi = c->d.hi < ADR_CORE ? c->d.hi : ADR_CORE;
 	if (kind == SRCH_EFF) {
 		for (uint32_t a = lo; a <= hi; a++)
 			held[a] = examine(a);
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
-	for (uint32_t a = con.lo; a <= con.hi; a++) {
+	for (uint32_t a = c->d.lo; a <= c->d.hi; a++) {
 		bool eff = kind == SRCH_EFF;
 		word w = eff && a <= hi ? held[a] : examine(a);
-		bool hit = kind == SRCH_WORD  ? !((w ^ v) & con.mask)
-		           : kind == SRCH_NOT ? ((w ^ v) & con.mask) != 0
+		bool hit = kind == SRCH_WORD  ? !((w ^ v) & c->d.mask)
+		           : kind == SRCH_NOT ? ((w ^ v) & c->d.mask) != 0
 		                              : effective(w, ac, lo, hi) == rh(v);
 		if (hit) {
-			con.dot = a;
-			con.q = w;
-			prompt(a, false);
+			found(c, a, w);
+			propen(c, a);
 			sp();
-			type(w, -1);
-			crlf();
+			typeout(c, CURMODE, w);
+			breakline(c);
 		}
 		if (a == ADR_M)
 			break;
 	}
 	release6();
-	crlf();
-	unlimit();
-	con.opened = 0; // DDT is back at its start: no location open, the modes of one altmode end
-	con.tfmt = con.pfmt;
+	breakline(c);
+	unlimit(c);
+	restart(c);
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
 // limit.
-static void zero()
+static void zero(console *c)
 {
-	holdm();
-	for (uint32_t a = con.lo; a <= ADR_CORE; a++) {
+	holdm(c);
+	for (uint32_t a = c->d.lo; a <= ADR_CORE; a++) {
 		deposit(a, 0);
 	}
 	release6();
-	crlf();
-	unlimit();
-	con.opened = 0;
-	con.tfmt = con.pfmt;
+	breakline(c);
+	unlimit(c);
+	restart(c);
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
-static void setfmt(char u, int n, int num)
+static void setfmt(console *c, char u, int n, int num)
 {
-	ddtfmt *f[2] = {&con.tfmt, &con.pfmt};
+	ddtfmt *f[2] = {&c->d.tfmt, &c->d.pfmt};
 	for (int i = 0; i < (n == 2 ? 2 : 1); i++)
 		switch (u) {
 		case 'S':
@@ -311,26 +178,31 @@ static void setfmt(char u, int n, int num)
 }
 
 // The letter (or ":") that ends an ESC command.
-static void altcmd(int c)
+static void altcmd(console *c, int key)
 {
-	int n = con.alt, num = con.altn;
-	con.alt = 0;
-	con.altn = -1;
-	char u = upchar(c);
-	if (c >= 040 && c <= 0176) // DDT echoes what it can type, and answers the rest
-		tyo(c);
-	ddtval v;
+	int n = c->d.alt, num = c->d.altn;
+	c->d.alt = 0;
+	c->d.altn = -1;
+	char u = upchar(key);
+	if (key >= 040 && key <= 0176) // DDT echoes what it can type, and answers the rest
+		tyo(key);
+	word v;
 	switch (u) {
 	case 'Q':
-		if (!lastname())
+		if (!lastname(c))
 			return;
-		store(ESC);
-		store('Q');
+		addkey(c, ESC);
+		addkey(c, 'Q');
 		return;
 	case ':': {
-		int len = con.nbuf;
-		bool ok = len > 0 && con.syms && symprog(con.syms, con.buf, uint32_t(len));
-		clearline();
+		int len = c->l.nbuf;
+		uint32_t g;
+		bool ok = len > 0 && c->syms && symprog(c->syms, c->l.buf, uint32_t(len), &g);
+		if (ok) {
+			c->d.ses.cur = g;
+			symsort(c->syms);
+		}
+		clearline(c);
 		typestr(ok ? "   " : "U   ");
 		return;
 	}
@@ -341,206 +213,211 @@ static void altcmd(int c)
 	case 'D':
 	case 'A':
 	case 'R':
-		setfmt(u, n, num);
+		setfmt(c, u, n, num);
 		return;
 	case 'M':
-		if (!arg(&v))
+		if ((v = parse(c)) == PBAD)
 			return;
-		if (v.st == DV_WORD) {
-			con.mask = v.v;
+		if (v != PNONE) {
+			c->d.mask = v;
 			sp();
 		} else { // alone, a quantity: where DDT keeps its mask
-			store(ESC);
-			store('M');
+			addkey(c, ESC);
+			addkey(c, 'M');
 		}
 		return;
 	case 'I': // where DDT keeps the saved PI status
-		if (!lastname())
+		if (!lastname(c))
 			return;
-		store(ESC);
-		store('I');
+		addkey(c, ESC);
+		addkey(c, 'I');
 		return;
 	case 'W':
 	case 'N':
 	case 'E':
-		if (!arg(&v))
+		if ((v = parse(c)) == PBAD)
 			return;
-		if (v.st != DV_WORD) {
+		if (v == PNONE) {
 			typestr("?   ");
 			return;
 		}
-		search(u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v.v);
+		search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
 		return;
 	case 'Z':
-		if (n == 2 && arg(&v))
-			zero();
+		if (n == 2 && parse(c) != PBAD)
+			zero(c);
 		else if (n != 2)
-			refuse("?   ");
+			refuse(c, "?   ");
 		return;
 	}
 	// Anything else, the processor's commands (start, execute, breakpoints, proceed) among
 	// them, is a command this DDT does not have.
-	refuse("?   ");
+	refuse(c, "?   ");
 }
 
 // A key after ESC: another ESC, the digits of a number, or the command.
-static void altkey(int c)
+static void altkey(console *c, int key)
 {
-	if (c == DEL) { // rubout takes the ESC back with the argument
-		con.alt = 0;
-		con.altn = -1;
-		tyo(c);
-		refuse("XXX   ");
+	ddtstate *d = &c->d;
+	if (key == DEL) { // rubout takes the ESC back with the argument
+		d->alt = 0;
+		d->altn = -1;
+		tyo(key);
+		refuse(c, "XXX   ");
 		return;
 	}
-	if (c == ESC) {
-		tyo(c);
-		if (con.alt < 2)
-			con.alt++;
-		con.seq = ESC;
+	if (key == ESC) {
+		tyo(key);
+		if (d->alt < 2)
+			d->alt++;
+		seqstart(c);
 		return;
 	}
-	if (c >= '0' && c <= '9') {
-		tyo(c);
-		con.altn = (con.altn < 0 ? 0 : con.altn % 100000 * 10) + (c - '0');
+	if (key >= '0' && key <= '9') {
+		tyo(key);
+		d->altn = (d->altn < 0 ? 0 : d->altn % 100000 * 10) + (key - '0');
 		return;
 	}
-	altcmd(c);
+	altcmd(c, key);
 }
 
 // An operator of an expression: it ends the syllable before it.
-static void oper(int c)
+static void oper(console *c, int key)
 {
-	tyo(c);
-	if (!lastname())
+	tyo(key);
+	if (!lastname(c))
 		return;
-	if (c == ')') {
+	if (key == ')') {
 		int open = 0;
-		for (int i = 0; i < con.nbuf; i++)
-			open += con.buf[i] == '(' ? 1 : con.buf[i] == ')' ? -1 : 0;
+		for (int i = 0; i < c->l.nbuf; i++)
+			open += c->l.buf[i] == '(' ? 1 : c->l.buf[i] == ')' ? -1 : 0;
 		if (open <= 0) {
-			refuse("?   ");
+			refuse(c, "?   ");
 			return;
 		}
 	}
-	store(char(c));
+	addkey(c, key);
 }
 
 // NAME: names the location last opened (by "\" too, which leaves "." as it was).
-static void define()
+static void define(console *c)
 {
 	tyo(':');
-	int n = con.nbuf;
-	bool name = n > 0 && con.syms;
+	const argbuf *l = &c->l;
+	int n = l->nbuf;
+	bool name = n > 0 && c->syms;
 	bool letter = false;
 	for (int i = 0; i < n && name; i++) {
-		name &= namechr(con.buf[i]);
-		letter |= !(con.buf[i] >= '0' && con.buf[i] <= '9') && con.buf[i] != '.';
+		name &= namechr(l->buf[i]);
+		letter |= !(l->buf[i] >= '0' && l->buf[i] <= '9') && l->buf[i] != '.';
 	}
 	char s[SYMLEN + 1]; // the first six characters count
-	upname(s, con.buf, n < SYMLEN ? size_t(n) : SYMLEN);
-	clearline();
-	if (!name || !letter || !symdef(con.syms, s, con.addr)) {
+	upname(s, l->buf, n < SYMLEN ? size_t(n) : SYMLEN);
+	clearline(c);
+	if (!name || !letter || !symdef(c->syms, &c->d.ses, s, c->x.addr)) {
 		typestr("?   ");
 		return;
 	}
 	sp();
 }
 
-int ddtcmd(int c)
+// The last quantity, or the argument, which becomes it; false when the argument was refused.
+static bool lastq(console *c)
 {
-	con.ch = (unsigned char)c;
-	if (con.seq == ESC && (c == '[' || c == 'O')) {
-		// An arrow or function key: no command of DDT's, the rest of it swallowed.
-		con.seq = c;
-		con.alt = 0;
-		con.altn = -1;
-		refuse("?   ");
+	word v = parse(c);
+	if (v == PBAD)
+		return false;
+	if (v != PNONE)
+		quantity(c, v);
+	return true;
+}
+
+int ddtcmd(console *c, int key)
+{
+	ddtstate *d = &c->d;
+	if (c->k.seq == ESC && (key == '[' || (key == 'O' && seqsoon(c)))) {
+		// An arrow or function key: no command of DDT's, the rest of it swallowed. An O
+		// typed after a while is DDT's $O.
+		inseq(c, (unsigned char)key);
+		d->alt = 0;
+		d->altn = -1;
+		refuse(c, "?   ");
 		return 1;
 	}
-	if (con.seq && con.seq != ESC && inseq(con.ch))
+	if (c->k.seq && c->k.seq != ESC && inseq(c, (unsigned char)key))
 		return 1;
-	con.seq = 0;
-	if (c == CTRL_Z)
+	seqend(c);
+	if (key == CTRL_Z)
 		return 0;
-	if (con.alt) {
-		altkey(c);
+	if (d->alt) {
+		altkey(c, key);
 		return 1;
 	}
-	ddtval v;
-	switch (c) {
+	switch (key) {
 	case ESC:
-		tyo(c);
-		con.alt = 1;
-		con.altn = -1;
-		con.seq = ESC;
+		tyo(key);
+		d->alt = 1;
+		d->altn = -1;
+		seqstart(c);
 		return 1;
 	case DEL:
-		tyo(c);
-		refuse("XXX   ");
+		tyo(key);
+		refuse(c, "XXX   ");
 		return 1;
 	case '/':
 	case '[':
 	case ']':
 	case '!':
-		open(c);
+		open(c, key);
 		return 1;
-	case '\\':
-		tyo(c);
-		if (!arg(&v))
+	case '\\': {
+		tyo(key);
+		uint32_t a;
+		if (!aclose(c, 1, &a))
 			return 1;
-		closeloc(&v);
-		openat(qaddr(&v), -1);
+		setaddr(c, a);
+		aopen(c, CURMODE);
 		return 1;
+	}
 	case '\n':
 		step(c, 1);
 		return 1;
 	case '^':
+		tyo(key);
 		step(c, ADR_M);
 		return 1;
 	case '\t':
-		if (!arg(&v))
-			return 1;
-		closeloc(&v);
-		crlf();
-		con.dot = qaddr(&v);
-		prompt(con.dot, con.bang);
-		openat(con.dot, -1);
+		jump(c);
 		return 1;
 	case '\r':
-		if (!arg(&v))
+		if (!aclose(c, 1))
 			return 1;
-		closeloc(&v);
-		crlf();
-		con.opened = 0;
-		con.tfmt = con.pfmt; // "!" holds on: only the next open ends it
+		breakline(c);
+		shut(c);
+		d->tfmt = d->pfmt; // "!" holds on: only the next open ends it
 		return 1;
 	case '=':
 	case '_':
-		tyo(c);
-		if (!arg(&v))
+		tyo(key);
+		if (!lastq(c))
 			return 1;
-		if (v.st == DV_WORD)
-			con.q = v.v;
-		type(con.q, c == '=' ? TM_NUM : TM_SYM);
+		typeout(c, key == '=' ? TM_NUM : TM_SYM, c->x.q);
 		sp();
 		return 1;
 	case ':':
-		define();
+		define(c);
 		return 1;
 	case '"':
 	case '&': {
 		// The last quantity (or the argument, which becomes it) as text or in RADIX-50.
-		tyo(c);
-		if (!arg(&v))
+		tyo(key);
+		if (!lastq(c))
 			return 1;
-		if (v.st == DV_WORD)
-			con.q = v.v;
 		char t[40];
-		if (c == '"')
-			ddttext(t, con.q);
+		if (key == '"')
+			ddttext(t, c->x.q);
 		else
-			ddtr50(t, con.q, con.tfmt.radix);
+			ddtr50(t, c->x.q, d->tfmt.radix);
 		for (char *k = t; *k; k++)
 			tyob(*k); // control characters as they are, as DDT's teletype gets them
 		sp();
@@ -549,30 +426,31 @@ int ddtcmd(int c)
 	case '?':
 		// DDT lists the names used before their definition; the console keeps none. The
 		// argument goes, the location is closed and the modes of one altmode end.
-		tyo(c);
-		if (!arg(&v))
+		tyo(key);
+		if (parse(c) == PBAD)
 			return 1;
-		crlf();
-		crlf();
-		con.opened = 0;
-		con.tfmt = con.pfmt;
+		breakline(c);
+		breakline(c);
+		restart(c);
 		return 1;
 	case '#': // DDT's plus
-		tyo(c);
-		if (lastname())
-			store('+');
+		tyo(key);
+		if (lastname(c))
+			addkey(c, '+');
 		return 1;
 	case '<':
-	case '>':
-		tyo(c);
-		if (!arg(&v))
+	case '>': {
+		tyo(key);
+		word v = parse(c);
+		if (v == PBAD)
 			return 1;
-		if (v.st != DV_WORD) {
+		if (v == PNONE) {
 			typestr("?   ");
 			return 1;
 		}
-		(c == '<' ? con.lo : con.hi) = uint32_t(v.v) & ADR_M;
+		(key == '<' ? d->lo : d->hi) = uint32_t(v) & ADR_M;
 		return 1;
+	}
 	case '+':
 	case '-':
 	case '*':
@@ -582,16 +460,16 @@ int ddtcmd(int c)
 	case '(':
 	case ')':
 	case ' ':
-		oper(c);
+		oper(c, key);
 		return 1;
 	}
-	if (namechr(c)) {
-		tyo(c);
-		store(char(c));
+	if (namechr(key)) {
+		tyo(key);
+		addkey(c, key);
 		return 1;
 	}
-	if (c >= 041 && c <= 0176)
-		tyo(c); // a printable key is echoed before DDT says it has no such command
-	refuse("?   ");
+	if (key >= 041 && key <= 0176)
+		tyo(key); // a printable key is echoed before DDT says it has no such command
+	refuse(c, "?   ");
 	return 1;
 }

@@ -1,12 +1,6 @@
 // The argument's value with symbols: its terms (names, numbers, "."), their sums and halves.
 #include "console/expr.h"
-
-// A name's characters: letters, digits, "." "$" "%" (squoze's set; lower case read as upper).
-static bool namechr(char c)
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-	       c == '.' || c == '$' || c == '%';
-}
+#include "pdp6/pdp6.h"
 
 static bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

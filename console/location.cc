@@ -1,39 +1,119 @@
-// Opening and closing locations: the examine, the typeout and the deposit.
+// Opening and closing locations, and moving between them, for both key tables: the examine, the
+// typeout and the deposit.
 #include "console/console.h"
 
-void aopen(int mode)
+// The mode a stepping key types in: the console's instructions, DDT's current mode.
+static int curmode(const console *c) { return c->ddt ? CURMODE : MODE_INST; }
+
+void breakline(const console *c)
 {
-	con.opened = 1;
-	con.q = fetch(con.addr);
-	typestr("   ");
-	if (mode) {
-		typeout(mode, con.q);
-		typestr("   ");
+	if (c->ddt) {
+		tyob('\r');
+		tyob('\n');
+	} else {
+		typestr("\r\n");
 	}
 }
 
-int aclose(int flag)
+// Open addr: three blanks, the word in the mode, three blanks. The console's "!" (mode 0) reads
+// the word and types no more; DDT's "!" reads nothing at all, and its last quantity stays.
+void aopen(console *c, int mode)
 {
-	word v = parse();
+	c->x.opened = 1;
+	if (c->ddt) {
+		typestr("   ");
+		if (c->d.bang)
+			return;
+		c->x.q = fetch(c, c->x.addr);
+	} else {
+		c->x.q = fetch(c, c->x.addr);
+		typestr("   ");
+		if (!mode)
+			return;
+	}
+	typeout(c, mode, c->x.q);
+	typestr("   ");
+}
+
+// Close with the argument typed before the key, deposited when flag asks and a location is open.
+// The value, or without one the word last read (DDT: its right half), names the location the key
+// goes to next: the console's addr, and *next. The console closes the location; DDT's stays open
+// until Return, and a value closed into it becomes the last quantity. 2 when a value was typed,
+// 1 for none, 0 when it was refused (the refusal typed): the command ends there.
+int aclose(console *c, int flag, uint32_t *next)
+{
+	word v = parse(c);
 	if (v == PBAD) {
-		con.opened = 0;
+		if (!c->ddt)
+			c->x.opened = 0;
 		return 0;
 	}
-	if (v == PNONE)
-		v = con.q;
-	else if (con.opened && flag)
-		store(con.addr, v);
-	con.addr = uint32_t(v) & ADR_M;
-	con.opened = 0;
-	return 1;
+	bool typed = v != PNONE;
+	if (typed && flag && c->x.opened)
+		store(c, c->x.addr, v);
+	uint32_t a = uint32_t(typed ? v : c->ddt ? rh(c->x.q) : c->x.q) & ADR_M;
+	if (next)
+		*next = a;
+	if (c->ddt) {
+		if (typed && flag)
+			c->x.q = v;
+		return typed ? 2 : 1;
+	}
+	c->x.addr = a;
+	c->x.opened = 0;
+	return typed ? 2 : 1;
 }
 
-// The location before "/" as NAME or NAME+k where the symbols name it, else as a number.
-void propen(uint32_t a)
+// The location before "/" (or DDT's "!"): the console's as NAME or NAME+k where the symbols name
+// it, else as a number; DDT's in its addressing mode.
+void propen(const console *c, uint32_t a, int slash)
 {
-	if (const char *s = symloc(con.syms, a))
+	if (c->ddt) {
+		char t[40];
+		ddtaddr(t, a, &c->d.tfmt, c->syms);
+		typestr(t);
+	} else if (const char *s = symloc(c->syms, a)) {
 		typestr(s);
-	else
-		typeout(MODE_INST, a);
-	tyo('/');
+	} else {
+		typeout(c, MODE_INST, a);
+	}
+	tyo(slash);
 }
+
+void moveto(console *c, uint32_t a) { c->x.dot = c->x.addr = a & ADR_M; }
+
+void setaddr(console *c, uint32_t a) { c->x.addr = a & ADR_M; }
+
+void found(console *c, uint32_t a, word w)
+{
+	c->x.dot = a;
+	c->x.q = w;
+}
+
+void quantity(console *c, word w) { c->x.q = w; }
+
+void shut(console *c) { c->x.opened = 0; }
+
+// Close, depositing, and open on a new line, its address typed first, the location after dot
+// by d, or (by none) the one the argument or the word last read names. The console breaks the
+// line before it closes, so a refused argument ends after the break; DDT breaks it after. DDT's
+// location below 0 is the top of core (its address has 18 bits).
+static void go(console *c, bool by, uint32_t d)
+{
+	if (!c->ddt)
+		breakline(c);
+	uint32_t next;
+	if (!aclose(c, 1, &next))
+		return;
+	if (c->ddt)
+		breakline(c);
+	uint32_t dot = c->x.dot;
+	uint32_t a = !by ? next : c->ddt && dot == 0 && d == ADR_M ? ADR_CORE : (dot + d) & ADR_M;
+	moveto(c, a);
+	propen(c, a, c->ddt && c->d.bang ? '!' : '/');
+	aopen(c, curmode(c));
+}
+
+void step(console *c, uint32_t d) { go(c, true, d); }
+
+void jump(console *c) { go(c, false, 0); }

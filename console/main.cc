@@ -6,53 +6,64 @@
 #include <string.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "console/console.h"
 #include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
 static symtab tab;   // the -y files' symbols and those defined at the keyboard, in one table
+static console con;  // the console's state
 
-// The options, -y FILE (-yFILE, --symbols FILE, --symbols=FILE; "-" standard input) as often
-// as there are files and --ddt, and the simulated machine's one argument, its image (null: the
-// demo machine). Either answers a lone -h as every con6 program does. The simulation takes no
-// other option: one is a mistake, not an image of that name (./-x is one); the board's console
-// passes over any other argument, as it always has. Every table is read before the machine or
-// the terminal is touched.
-static const char *args(int argc, char *argv[])
+// The options, -y FILE (-yFILE, --symbols FILE, --symbols=FILE) as often as there are files and
+// --ddt, and the simulated machine's one argument, its image (null: the demo machine); -h,
+// --help and --version as every con6 program answers them. An option the console does not take
+// is refused by name, before the machine is touched, on the board too; the simulation takes
+// no other argument (./-x is an image of that name), the board's console passes over any
+// operand, as it always has. Every table is read before the machine or the terminal is touched.
+static const char *args(int argc, char *argv[], bool *ddt)
 {
-	const char *usage = *lead6 ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n"
-	                           : "usage: con6 [--ddt] [-y FILE]...\n";
-	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
-		fputs(usage, stdout);
-		if (fflush(stdout) != 0 || ferror(stdout)) {
-			errline("standard output", strerror(errno));
-			exit(1);
-		}
-		exit(0);
-	}
+	constexpr int DDT = 1; // --ddt, which has no letter
+	constexpr opt opts[] = {
+	        {'y', "symbols", true, "FILE",
+	         "read the symbols of FILE: an SBLK or SAV file's\n"
+	         "table, NAME VALUE lines or con6-load -n's listing;\n"
+	         "as often as there are files"},
+	        {DDT, "ddt", false, nullptr, "take the PDP-6 DDT's commands at the keys"},
+	        {0, nullptr, false}};
+	const about me = {
+	        *lead6 ? "con6-sim" : "con6",
+	        *lead6 ? "con6-sim [--ddt] [-y FILE]... [IMAGE]" : "con6 [--ddt] [-y FILE]...",
+	        *lead6 ? "Examine and change the memory of a simulated PDP-6 (IMAGE, or a demo\n"
+	                 "machine), a key at a time; Ctrl-Z leaves."
+	               : "Examine and change the memory of the PDP-6 in the board's FPGA, a key\n"
+	                 "at a time; Ctrl-Z leaves.",
+	        opts};
+	stdopts(&me, argc, argv);
 	const char *img = nullptr, *v;
 	symclear(&tab);
-	constexpr int DDT = 1; // --ddt, which has no letter
-	constexpr opt opts[] = {{'y', "symbols", true}, {DDT, "ddt", false}, {0, nullptr, false}};
 	argscan sc;
+	bool syms = false;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
-		if (c == 'y') {
-			symfile(&tab, v);
-			con.syms = &tab;
+		if (c == A_UNKNOWN || c == A_NOVALUE) {
+			badopt(&me, c, v, 1);
+		} else if (c == 'y' && !strcmp(v, "-")) {
+			errline("-y -", "standard input is the keyboard: name the file of symbols");
+			exit(1);
+		} else if (c == 'y') {
+			if (!symfile(&tab, v))
+				exit(1);
+			syms = true;
 		} else if (c == DDT) {
-			con.ddt = true;
-		} else if (c == A_NOVALUE || (*lead6 && (c != A_OPERAND || v[0] == '-' || img))) {
-			fputs(usage, stderr);
+			*ddt = true;
+		} else if (*lead6 && (v[0] == '-' || img)) {
+			usageline(&me, stderr);
 			exit(1);
 		} else if (*lead6) {
 			img = v;
 		}
 	}
 	// DDT always has a table: it takes the names defined at the keyboard.
-	if (con.ddt)
-		con.syms = &tab;
-	tab.ddt = con.ddt;
+	coninit(&con, syms || *ddt ? &tab : nullptr, *ddt);
 	symsort(&tab);
 	return img;
 }
@@ -60,15 +71,16 @@ static const char *args(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
-	init6(args(argc, argv), true);
-	ddtinit();
+	bool ddt = false;
+	if (!init6(args(argc, argv, &ddt), true))
+		return 1;
 	// First: a signal that comes once the terminal is raw must find them there.
-	sigs({nullptr, nullptr, buserr6, true, false, fault6, &con.midline});
+	sigs({nullptr, nullptr, buserr6, true, false, fault6, &midline});
 	raw(0);
 	// Without a terminal there are no such characters: 0, and NUL stays a key like any other.
-	con.erasec = tiosaved.c_cc[VERASE];
-	con.killc = tiosaved.c_cc[VKILL];
-	while (cmd(tyi()))
+	con.k.erasec = tiosaved.c_cc[VERASE];
+	con.k.killc = tiosaved.c_cc[VKILL];
+	while (cmd(&con, tyi(&con)))
 		;
 	leave();
 }

@@ -1,24 +1,14 @@
-// The one console's state, and the terminal's key sequences both key tables swallow.
+// The console's state as it starts: the examination, the argument line and the keyboard empty,
+// DDT's modes, mask and limits as at start.
+#include <string.h>
+
 #include "console/console.h"
 
-console con; // all of it, zero at start but for what main and ddtinit set
-
-// Arrow and function keys send ESC, then "[" and parameters up to a final byte (CSI), or "O"
-// and one byte (SS3). The ESC was answered; the rest is swallowed, or "[" would open a location
-// and a letter join the argument. A byte that cannot go on ends the sequence and acts itself.
-bool inseq(unsigned char c)
+void coninit(console *c, symtab *syms, bool ddt)
 {
-	int s = con.seq;
-	con.seq = 0;
-	if (s == 033 && (c == '[' || c == 'O')) {
-		con.seq = c;
-		return true;
-	}
-	if (s == '[' && c >= 040 && c <= 077) {
-		con.seq = '['; // a parameter or an intermediate byte
-		return true;
-	}
-	if (s == '[' && c >= 0100 && c <= 0176)
-		return true; // the final byte
-	return s == 'O' && c >= 040 && c <= 0176;
+	memset(c, 0, sizeof *c);
+	c->l.bufstart = c->l.buf;
+	c->syms = syms;
+	c->ddt = ddt;
+	ddtinit(c);
 }

@@ -1,14 +1,22 @@
-// Word typeout: the word in the notation of a console mode, typed through tyo; instructions in
-// the program's names when there are symbols.
+// Word typeout: the word in the notation of a mode of the table's, typed through tyo; the
+// console's instructions in the program's names when there are symbols, DDT's in its modes.
 #include "console/console.h"
 #include "pdp6/pdp6.h"
 
-void typeout(int mode, word w)
+void typeout(const console *c, int mode, word w)
 {
-	char t[72]; // the longest notation: 64 binary digits, or an instruction
+	char t[100]; // the longest notation: 64 binary digits, an instruction, DDT's a word
+	if (c->ddt) {
+		ddtfmt f = c->d.tfmt;
+		if (mode != CURMODE)
+			f.mode = mode;
+		ddttype(t, w, &f, c->syms);
+		typestr(t);
+		return;
+	}
 	switch (mode) {
 	case MODE_INST:
-		typestr(disasm(w, con.syms));
+		typestr(disasm(w, c->syms));
 		return;
 	case MODE_ASCII:
 		asciitext(t, w);

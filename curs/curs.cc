@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "names/names.h"
+#include "pdp6/pdp6.h"
 #include "term/term.h"
 
 constexpr int ESC_MS = 100; // how long an escape sequence may take to arrive
@@ -130,14 +131,14 @@ int cwait(const struct timespec *t)
 
 bool cedit(int c, char *entry, int *n)
 {
-	if (c == KEY_BACKSPACE || c == 0177 || c == '\b' || c == erasechar()) {
+	if (c == KEY_BACKSPACE || c == DEL || c == '\b' || c == erasechar()) {
 		if (*n > 0)
 			entry[--*n] = 0;
 		else
 			*n = -1;
 	} else if (c == '\r' || c == '\n' || c == KEY_ENTER) {
 		return true;
-	} else if (c == 033) {
+	} else if (c == ESC) {
 		*n = -1;
 	} else {
 		beep();
@@ -151,4 +152,15 @@ void cend()
 	nundo = 0;
 	delscreen(scr);
 	sigprocmask(SIG_SETMASK, &waiting, nullptr);
+}
+
+void cname(const char *s, int n)
+{
+	char b[4], *e;
+	while (*s && n > 0) {
+		s = caretc(b, s, &e);
+		int k = int(e - b) < n ? int(e - b) : n;
+		addnstr(b, k);
+		n -= k;
+	}
 }

@@ -23,3 +23,6 @@ int cwait(const struct timespec *t);
 bool cedit(int c, char *entry, int *n);
 // The terminal back as it was, the signals as before cbegin.
 void cend();
+// A name from outside (the image's) at the cursor in caret form, as every message shows it, at
+// most n columns of it.
+void cname(const char *s, int n);

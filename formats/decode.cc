@@ -173,9 +173,9 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 		char m[100];
 		names(m, sizeof m, in);
 		if (sav)
-			return refuse(p, -1, false,
-			              "fits %s equally well (-p core|ansi|data8 to choose)", m);
-		return refuse(p, -1, false, "fits %s (-f sav|rim|sblk|text|simh to choose)", m);
+			return refuse(p, -1, false, "fits %s equally well (-p " PLIST " to choose)",
+			              m);
+		return refuse(p, -1, false, "fits %s (-f " FLIST " to choose)", m);
 	}
 	// Nothing fits: tell why for the guess that got furthest among those the file surely
 	// began as and the extension names, else those it surely began as, else those named.
@@ -192,10 +192,9 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 				pool[c] = true, npool++;
 		}
 	if (!npool)
-		return refuse(
-		        p, -1, false,
-		        "fits no format: not SAV, RIM10, SBLK, octal text or a SimH script (-f "
-		        "sav|rim|sblk|text|simh to name one)");
+		return refuse(p, -1, false,
+		              "fits no format: not SAV, RIM10, SBLK, octal text or a SimH script "
+		              "(-f " FLIST " to name one)");
 	for (int c = 0; c < NCAND; c++)
 		if (pool[c] && (one < 0 || g[c].recog > g[one].recog ||
 		                (g[c].recog == g[one].recog && g[c].dirty < g[one].dirty) ||

@@ -86,3 +86,7 @@ int etext(program *p, out *o, int64_t start, const symtab *t);
 // t's table in ITS layout when t has one, and the start word again.
 int esblk(program *p, out *o, int64_t start, const symtab *t);
 int esimh(program *p, out *o, int64_t start);
+// Text written: w as twelve octal digits, zeros before, at q (the end returned); the line "KW
+// START" (octal text's start, a script's go) when start is not NOSTART: 0, or -1 when o is full.
+char *word12(char *q, word w);
+int startline(program *p, out *o, const char *kw, int64_t start);

@@ -1,33 +1,9 @@
-// The room of a program's tables, the formats' names, the blocks over the words of a range, and
-// the encoders chosen.
+// The formats' names and extensions, the blocks over the words of a range, and the encoder chosen:
+// the top of the library, above every format.
 #include <cstring>
 
 #include "formats/fmt.h"
 #include "formats/names.h"
-#include "formats/room.h"
-
-int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
-{
-	if (nblk <= p->maxblk && nw <= p->maxw && nsyw <= p->maxsyw)
-		return 0;
-	size_t was = p->maxblk * sizeof(block) + (size_t(p->maxw) + p->maxsyw) * sizeof(word);
-	unroom(p->w, was);
-	p->maxblk = p->maxw = p->maxsyw = 0;
-	p->blk = nullptr;
-	p->w = p->syw = nullptr;
-	// One mapping: the words first, 8-byte aligned, then the blocks.
-	size_t n = (size_t(nw) + nsyw) * sizeof(word) + nblk * sizeof(block);
-	char *m = (char *)room(n);
-	if (!m)
-		return -1;
-	p->w = (word *)m;
-	p->syw = p->w + nw;
-	p->blk = (block *)(p->syw + nsyw);
-	p->maxblk = nblk;
-	p->maxw = nw;
-	p->maxsyw = nsyw;
-	return 0;
-}
 
 const char *fmtname(const program *p)
 {
@@ -38,6 +14,28 @@ const char *fmtname(const program *p)
 		    (c.pk == p->pack || (p->fmt == F_SAV && p->pack == P_AUTO && c.pk == P_CORE)))
 			return c.name;
 	return "?";
+}
+
+int extfmt(const char *ext)
+{
+	for (const cand &c : cands)
+		if (!strcmp(ext, c.ext))
+			return c.f;
+	return F_AUTO;
+}
+
+const char *extlist()
+{
+	static char s[8 * NCAND]; // each extension once, in the candidates' order
+	if (!*s)
+		for (int c = 0; c < NCAND; c++) {
+			if (c && !strcmp(cands[c].ext, cands[c - 1].ext))
+				continue;
+			if (*s)
+				strcat(s, c == NCAND - 1 ? " or " : ", ");
+			strcat(s, cands[c].ext);
+		}
+	return s;
 }
 
 int runs(program *p, const word *m, uint32_t from, uint32_t to, bool all)
@@ -74,6 +72,8 @@ int encode(program *p, int f, int pk, int64_t start, unsigned char *b, size_t ma
 	p->itsrim = false;
 	p->errat = -1;
 	p->errline = false;
+	if (start > int64_t(HALF_M))
+		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	// A word wider than 36 bits is a fault upstream: refused rather than cut or overrun.
 	for (uint32_t k = 0; k < p->nblk; k++)
 		for (uint32_t j = 0; j < p->blk[k].n; j++)

@@ -14,6 +14,36 @@ enum { F_AUTO, F_SAV, F_RIM, F_SBLK, F_TEXT, F_SIMH };
 // SAV packings, as -p names them; P_AUTO lets the content decide.
 enum { P_AUTO, P_CORE, P_ANSI, P_DATA8 };
 
+// The names -f and -p take, by their F_ and P_ numbers (null-terminated); and the same names as a
+// usage line lists them (FLIST) and as a sentence does (FWORDS), literals to join others.
+constexpr const char *FNAMES[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
+constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};
+#define FLIST "sav|rim|sblk|text|simh"
+#define PLIST "core|ansi|data8"
+#define FWORDS "sav, rim, sblk, text or simh"
+#define PWORDS "core, ansi or data8"
+
+// Whether s is the names (the empty one left out) joined by sep, the last two by last.
+constexpr bool listed(const char *const *names, const char *s, const char *sep, const char *last)
+{
+	int n = 0;
+	while (names[n])
+		n++;
+	for (int i = 0; i < n; i++) {
+		if (!*names[i])
+			continue;
+		for (const char *c = names[i]; *c; c++)
+			if (*s++ != *c)
+				return false;
+		for (const char *c = i == n - 1 ? "" : i == n - 2 ? last : sep; *c; c++)
+			if (*s++ != *c)
+				return false;
+	}
+	return !*s;
+}
+static_assert(listed(FNAMES, FLIST, "|", "|") && listed(PNAMES, PLIST, "|", "|"));
+static_assert(listed(FNAMES, FWORDS, ", ", " or ") && listed(PNAMES, PWORDS, ", ", " or "));
+
 constexpr uint32_t MAXW = CORE_N;     // words one file may carry, all blocks together
 constexpr uint32_t MAXBLK = CORE_N;   // blocks one file may carry
 constexpr size_t MAXFILE = 64u << 20; // bytes one file may have, read or written
@@ -62,6 +92,10 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 
 // The format's name for the summary line: "SAV (ANSI-ASCII)", "ITS RIM10", "SBLK", ...
 const char *fmtname(const program *p);
+// The format a file's extension (with its dot, in lower case) names, F_AUTO for none; and those
+// extensions as a message lists them: ".sav, .rim, .bin, .txt or .simh".
+int extfmt(const char *ext);
+const char *extlist();
 
 // Make p's blocks of the words m[0..to-from], which hold core from..to: the runs of non-zero
 // words, or (all) one run over the whole range, split where a header cannot count further.

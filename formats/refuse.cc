@@ -1,12 +1,36 @@
-// What every decoder and encoder shares at the bottom of the library: the refusal, the blocks
-// collected, a word as its two halves.
+// What every decoder and encoder shares at the bottom of the library: the program's tables and
+// their room, the refusal, the blocks collected, a word as its two halves.
 #include <cstdarg>
 #include <cstdio>
 
 #include "formats/fmt.h"
+#include "room/room.h"
 
 size_t fprog; // how far the decoder got
 int frecog;   // how surely the file began like the format
+
+int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
+{
+	if (nblk <= p->maxblk && nw <= p->maxw && nsyw <= p->maxsyw)
+		return 0;
+	size_t was = p->maxblk * sizeof(block) + (size_t(p->maxw) + p->maxsyw) * sizeof(word);
+	unroom(p->w, was);
+	p->maxblk = p->maxw = p->maxsyw = 0;
+	p->blk = nullptr;
+	p->w = p->syw = nullptr;
+	// One mapping: the words first, 8-byte aligned, then the blocks.
+	size_t n = (size_t(nw) + nsyw) * sizeof(word) + nblk * sizeof(block);
+	char *m = (char *)room(n);
+	if (!m)
+		return -1;
+	p->w = (word *)m;
+	p->syw = p->w + nw;
+	p->blk = (block *)(p->syw + nsyw);
+	p->maxblk = nblk;
+	p->maxw = nw;
+	p->maxsyw = nsyw;
+	return 0;
+}
 
 int vfail(program *p, int64_t at, bool line, const char *fmt, va_list ap)
 {

@@ -46,8 +46,7 @@ int drim(program *p, const unsigned char *b, size_t n)
 			if (op(h) != OP_JRST)
 				return fail(p, int64_t(at), "%s after the blocks is not a JRST",
 				            halves(h));
-			p->start =
-			        (h >> INST_V_AC & INST_M_AC) == AC_HALT ? NOSTART : int64_t(rh(h));
+			p->start = ac(h) == AC_HALT ? NOSTART : int64_t(rh(h));
 			// The loader jumps away there and reads no more: a tape may go on
 			// (ITS tapes do), and SimH ignores the rest as the machine does.
 			p->nafter = rleft();
@@ -75,8 +74,6 @@ int drim(program *p, const unsigned char *b, size_t n)
 
 int erim(program *p, out *o, int64_t start)
 {
-	if (start > int64_t(HALF_M))
-		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	word end = start == NOSTART ? HALT : OP_JRST << INST_V_OP | word(start);
 	if (!put(o, RIM10B, W_FRAMES) || !putn(o, loader.data(), loader.size(), W_FRAMES) ||
 	    !iowds(p, o, W_FRAMES, true) || !put(o, end, W_FRAMES))

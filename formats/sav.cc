@@ -46,8 +46,6 @@ int dsav(program *p, const unsigned char *b, size_t n, int pk)
 int esav(program *p, out *o, int pk, int64_t start)
 {
 	int h = how(pk);
-	if (start > int64_t(HALF_M))
-		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	if (!iowds(p, o, h, false) ||
 	    (start != NOSTART && !put(o, JRST0 << HALF_V | word(start), h)))
 		return full(p, o);

@@ -169,8 +169,6 @@ static bool esyms(out *o, const symtab *t)
 
 int esblk(program *p, out *o, int64_t start, const symtab *t)
 {
-	if (start > int64_t(HALF_M))
-		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	word st = start == NOSTART ? 0 : OP_JRST << INST_V_OP | word(start);
 	// A group's header counts its words in a negative left half: 177777 symbols at most.
 	for (uint32_t g = 0, i = 0, k = 0; t && g < t->ng; g++, i += k) {

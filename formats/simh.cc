@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "formats/fmt.h"
-#include "formats/room.h"
+#include "room/room.h"
 #include "pdp6/ddt.h"
 #include "pdp6/pdp6.h"
 
@@ -245,19 +245,9 @@ int dsimh(program *p, const unsigned char *b, size_t n)
 	return words(p);
 }
 
-// w in octal, twelve digits, zeros before.
-static char *word12(char *q, word w)
-{
-	for (int i = 11; i >= 0; i--)
-		*q++ = char('0' + (w >> (3 * i) & 07));
-	return q;
-}
-
 int esimh(program *p, out *o, int64_t start)
 {
 	constexpr size_t LINE = 32; // room for the longest line, d 777777 777777777777
-	if (start > int64_t(HALF_M))
-		return fail(p, -1, "start address %llo past 777777", (long long)start);
 	char *q = reinterpret_cast<char *>(o->b + o->n);
 	for (uint32_t b = 0; b < p->nblk; b++)
 		for (uint32_t k = 0; k < p->blk[b].n; k++) {
@@ -271,13 +261,5 @@ int esimh(program *p, out *o, int64_t start)
 			*q++ = '\n';
 			o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
 		}
-	if (start != NOSTART) {
-		if (o->max - o->n < LINE)
-			return full(p, o);
-		memcpy(q, "go ", 3);
-		q = numtext(q + 3, word(start), 8);
-		*q++ = '\n';
-		o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
-	}
-	return 0;
+	return startline(p, o, "go", start);
 }

@@ -46,6 +46,16 @@ static int entry(symtab *t, const word *w, size_t i)
 // A name entry at w[i] (flag code 0, a name in squoze).
 static bool named(const word *w, size_t i) { return code(w[i]) == 0 && (w[i] & R50_M_NAME) != 0; }
 
+// A table read whole: sorted, or refused when it names programs and not one symbol (nothing to
+// look up, and a dump would carry its empty groups).
+static int done(symtab *t)
+{
+	if (t->n == 0)
+		return why(t, "no symbols in the table");
+	symsort(t);
+	return 0;
+}
+
 // A table without headers, as the PDP-6 DDT keeps its own: a name entry starts the program
 // whose symbols follow it, and its value means nothing (an older MIDAS writes 1,,0, DDT 0).
 static int symflat(symtab *t, const word *w, size_t n)
@@ -62,8 +72,7 @@ static int symflat(symtab *t, const word *w, size_t n)
 			return why(t, "more than %u groups", GRPMAX);
 		}
 	}
-	symsort(t);
-	return 0;
+	return done(t);
 }
 
 int symits(symtab *t, const word *w, size_t n)
@@ -94,8 +103,7 @@ int symits(symtab *t, const word *w, size_t n)
 				return -1;
 		i += len;
 	}
-	symsort(t);
-	return 0;
+	return done(t);
 }
 
 int symdec(symtab *t, const word *w, size_t n)
@@ -123,10 +131,7 @@ int symdec(symtab *t, const word *w, size_t n)
 				return -1;
 		from = i + 2;
 	}
-	if (t->n == 0)
-		return why(t, "no symbols in the table");
-	symsort(t);
-	return 0;
+	return done(t);
 }
 
 // The table of a SAV file, through the -n,,a its word 116 holds, from the blocks decode left.

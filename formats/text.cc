@@ -85,16 +85,6 @@ int dtext(program *p, const unsigned char *b, size_t n)
 	return 0;
 }
 
-// w in octal, twelve digits, zeros before.
-static char *word12(char *q, word w)
-{
-	char d[24];
-	size_t k = size_t(numtext(d, w, 8) - d);
-	memset(q, '0', 12 - k);
-	memcpy(q + 12 - k, d, k);
-	return q + 12;
-}
-
 int etext(program *p, out *o, int64_t start, const symtab *t)
 {
 	constexpr size_t LINE = 160; // room for the longest line (a name and an instruction)
@@ -128,15 +118,5 @@ int etext(program *p, out *o, int64_t start, const symtab *t)
 			*q++ = '\n';
 			o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
 		}
-	if (start != NOSTART) {
-		if (start > int64_t(HALF_M))
-			return fail(p, -1, "start address %llo past 777777", (long long)start);
-		if (o->max - o->n < LINE)
-			return full(p, o);
-		memcpy(q, "start ", 6);
-		q = numtext(q + 6, word(start), 8);
-		*q++ = '\n';
-		o->n = size_t(reinterpret_cast<unsigned char *>(q) - o->b);
-	}
-	return 0;
+	return startline(p, o, "start", start);
 }

@@ -1,6 +1,7 @@
 // Word packings: the file's bytes read as 36-bit words and words written as bytes, in the
 // core-dump, ANSI-ASCII, data8, paper-tape frame and ITS evacuate encodings.
 #include "formats/fmt.h"
+#include "pdp6/pdp6.h"
 
 static const unsigned char *rp; // the file being read
 static size_t rn;               // its length
@@ -13,9 +14,8 @@ size_t rpos;                    // the next byte
 bool rdirty;                    // an ignored bit was set
 
 // Evacuate: octets 360-377 begin a raw word.
-constexpr word EV_RAW = 0360;  // 360-377: a raw word follows in this and four more octets
-constexpr word EV_M_RAW = 017; // its low four: the word's bits 35-32
-constexpr word DEL = 0177;
+constexpr word EV_RAW = 0360;       // 360-377: a raw word follows in this and four more octets
+constexpr word EV_M_RAW = 017;      // its low four: the word's bits 35-32
 constexpr unsigned FR_DATA = 0200;  // paper tape: channel 8 marks a data frame
 constexpr unsigned FR_M_BITS = 077; // its six bits
 
@@ -97,7 +97,7 @@ static int evac(program *p, word *w)
 			*w = (acc >> 6) & ~word(1);
 			rat = evat;
 			evat = rpos - 1;
-			acc &= DEL;
+			acc &= 0177; // the second character
 			bits = 7;
 			return 1;
 		}

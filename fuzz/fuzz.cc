@@ -52,7 +52,9 @@ constexpr fsym fsyms[] = {
         {nullptr, "G2", SY_GBL, 01001},
         {nullptr, "L2", SY_LCL, 0400000},
 };
-static symtab tab; // fsyms, sorted
+static symtab tab;   // fsyms, sorted
+static console con;  // the console the keys drive
+static bool typedin; // names were defined at the keyboard: the table needs making again
 
 constexpr long NONE = -1; // no word may change
 
@@ -87,12 +89,16 @@ static int mseq;                   // the model's key sequence: 0, 033 after ESC
 static long mlen;                  // the model's argument: keys typed since a command took it
 static bool mspoilt;               // the model's mark: a key answered " ?? " inside the argument
 
-// Every store the bridge makes to a register passes here on its way to the simulation (this
-// build's image back end calls it).
-void watch6(uint32_t off, uint32_t)
+// Every store the bridge makes to a register passes here on its way to the simulation: the
+// target is linked with the bridge's st6 wrapped (CMakeLists.txt), the image's own st6 the real one.
+// (st6(uint32_t, uint32_t) is _Z3st6jj to the linker).
+void realst6(uint32_t off, uint32_t v) __asm__("__real__Z3st6jj");
+void seest6(uint32_t off, uint32_t v) __asm__("__wrap__Z3st6jj");
+void seest6(uint32_t off, uint32_t v)
 {
 	if (off != LW_ADDR)
 		stores++;
+	realst6(off, v);
 }
 
 [[noreturn]] static void fail(const char *what, long k, int c)
@@ -168,7 +174,7 @@ static void reread(const unsigned char *s, size_t n, long k, int c)
 	if (!e)
 		fail("a stepping key typed no location before /", k, c);
 	size_t len = size_t(static_cast<const unsigned char *>(e) - s);
-	if (expr(reinterpret_cast<const char *>(s), len, con.syms, con.dot, RADIX) != con.dot)
+	if (expr(reinterpret_cast<const char *>(s), len, con.syms, con.x.dot, RADIX) != con.x.dot)
 		fail("the location typed before / does not read back as the location", k, c);
 }
 
@@ -179,13 +185,13 @@ static bool checkout(const unsigned char *s, size_t n, int c, long k)
 {
 	const char *lead = "";
 	char echo[2] = {char(c), 0};
-	if (con.erasec && c == con.erasec) {
+	if (con.k.erasec && c == con.k.erasec) {
 		if (n != 3 || memcmp(s, "\b \b", 3) != 0)
 			fail("erase typed other than backspace, blank, backspace", k, c);
 		return false;
 	}
 	bool closes = false;
-	if (!con.killc || c != con.killc) {
+	if (!con.k.killc || c != con.k.killc) {
 		closes = strchr("/[]!\\\t\n\r^", c) && c;
 		if (c == '\t')
 			lead = "\t\r\n\r";
@@ -276,7 +282,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 		fail("no image", -1, 0);
 	static char path[40];
 	snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-	init6(path, true);
+	if (!init6(path, true))
+		fail("cannot open the image", -1, 0);
 	img = (uint64_t *)mmap(nullptr, sizeof shadow, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (img == MAP_FAILED)
 		fail("cannot map the image", -1, 0);
@@ -290,17 +297,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
-// line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout), and the machine changes only where a closing key deposits
-// into the open location or $$Z zeroes from its lower limit up; the console stops at Ctrl-Z or the
-// end of input, and only there.
+// line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout), and
+// the machine changes only where a closing key deposits into the open location or $$Z zeroes from
+// its lower limit up; the console stops at Ctrl-Z or the end of input, and only there.
 static void ddtrun()
 {
 	for (long k = 0;; k++) {
-		int was = con.opened, alt = con.alt;
-		uint32_t at = con.addr, lo = con.lo, hi = ADR_CORE;
+		int was = con.x.opened, alt = con.d.alt;
+		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE;
 		stores = 0;
-		int c = tyi();
-		int more = cmd(c);
+		int c = tyi(&con);
+		int more = cmd(&con, c);
 		size_t typed = drain();
 		// '"' types a word's seven-bit characters as they are, control characters too, as
 		// DDT does; every other key types only these.
@@ -308,7 +315,7 @@ static void ddtrun()
 			if ((out[i] < 040 || out[i] > 0176) && out[i] != '\r' && out[i] != '\n' &&
 			    out[i] != 0177 && !(c == '"' && out[i] < 0200))
 				fail("DDT sent the terminal a character it does not type", k, c);
-		if (con.nbuf < 0 || con.nbuf >= NBUF)
+		if (con.l.nbuf < 0 || con.l.nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
 		// Ctrl-Z leaves even after ESC or inside a key's sequence, which it cannot go on.
 		bool stop = c < 0 || c == CTRL_Z;
@@ -337,26 +344,27 @@ static void ddtrun()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 {
 	clear();
-	con.syms = nullptr;
-	con.ddt = false;
-	if (tab.ddt || tab.ntyp)
+	if (typedin)
 		maketab(); // names defined at the keyboard went into the table: a fresh one
-	if (n && d[0] == DDTHDR) {
-		tab.ddt = con.ddt = true;
-		symsort(&tab);
+	bool ddt = n && d[0] == DDTHDR;
+	if (ddt) {
 		d++;
 		n--;
 	}
-	if (n && d[0] == SYMHDR) {
-		con.syms = &tab;
+	bool syms = n && d[0] == SYMHDR;
+	if (syms) {
 		d++;
 		n--;
 	}
-	con.erasec = 0177;
-	con.killc = 025;
+	// The console as it starts; DDT always has a table.
+	tab.ses = nullptr;
+	coninit(&con, syms || ddt ? &tab : nullptr, ddt);
+	typedin = ddt;
+	con.k.erasec = 0177;
+	con.k.killc = 025;
 	if (n && d[0] == HDR) {
-		con.erasec = n > 1 ? d[1] : 0;
-		con.killc = n > 2 ? d[2] : 0;
+		con.k.erasec = n > 1 ? d[1] : 0;
+		con.k.killc = n > 2 ? d[2] : 0;
 		size_t words = n > 3 ? d[3] : 0;
 		size_t i = 4;
 		for (; words && i + REC <= n; words--, i += REC) {
@@ -374,23 +382,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			setword(a, w);
 	}
 
-	// The console as it starts.
-	memset(con.buf, 0, sizeof con.buf);
-	con.nbuf = 0;
-	con.bufstart = con.buf;
-	con.opened = 0;
-	con.addr = con.dot = 0;
-	con.q = 0;
-	con.ch = 0;
-	con.seq = 0;
-	con.nover = 0;
 	mseq = 0;
 	mlen = 0;
 	mspoilt = false;
-	con.spoilt = 0;
-	ddtinit();
 	if (con.ddt) {
-		con.syms = &tab;
 		feed(d, n < (1 << 20) ? n : (1 << 20));
 		drain();
 		ddtrun();
@@ -401,30 +396,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 
 	// The loop of main, with the checks between the keys.
 	for (long k = 0;; k++) {
-		int was = con.opened;
-		uint32_t at = con.addr, wasdot = con.dot;
-		word wasq = con.q;
-		int wasn = con.nbuf;
+		int was = con.x.opened;
+		uint32_t at = con.x.addr, wasdot = con.x.dot;
+		word wasq = con.x.q;
+		int wasn = con.l.nbuf;
 		stores = 0;
-		int c = tyi();
+		int c = tyi(&con);
 		bool swallowed = c >= 0 && eaten(c);
-		int more = cmd(c);
+		int more = cmd(&con, c);
 		size_t typed = drain();
 		if (swallowed) {
-			if (typed || !more || stores || con.nbuf != wasn || con.opened != was ||
-			    con.addr != at || con.dot != wasdot || con.q != wasq)
+			if (typed || !more || stores || con.l.nbuf != wasn || con.x.opened != was ||
+			    con.x.addr != at || con.x.dot != wasdot || con.x.q != wasq)
 				fail("a byte of a key sequence acted", k, c);
 			continue;
 		}
-		bool erase = con.erasec && c == con.erasec, kill = con.killc && c == con.killc,
-		     plain = !erase && !kill;
+		bool erase = con.k.erasec && c == con.k.erasec,
+		     kill = con.k.killc && c == con.k.killc, plain = !erase && !kill;
 		if (c == 033 && plain) {
 			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
 				fail("ESC was not answered \" ?? \"", k, c);
 			mseq = 033;
 		}
 		bool refused = checkout(out, typed, c, k);
-		if (con.nbuf < 0 || con.nbuf >= NBUF)
+		if (con.l.nbuf < 0 || con.l.nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
 		// The model's argument: every key counts, and one of 200 keys or more is refused
 		// whole by the command that takes it; so is one a key answered " ?? " spoilt, until
@@ -444,21 +439,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			if (mlen >= NBUF || mspoilt) {
 				bool said = shows ? typed == 8 && memcmp(out + 1, "?U?    ", 7) == 0
 				                  : refused;
-				if (!said || con.nbuf)
+				if (!said || con.l.nbuf)
 					fail(mspoilt ? "a spoilt argument was not refused"
 					             : "an argument of 200 keys or more was not "
 					               "refused",
 					     k, c);
 				refused = true;
 			}
-			mlen = con.nbuf;
+			mlen = con.l.nbuf;
 			mspoilt = false;
 		} else if (c >= 0 && c != CTRL_Z) {
 			if (typed != 4 || memcmp(out, " ?? ", 4) != 0)
 				fail("a key that is no command was not answered \" ?? \"", k, c);
 			mspoilt = mspoilt || mlen;
 		}
-		if (con.nbuf != (mlen < NBUF - 1 ? mlen : NBUF - 1))
+		if (con.l.nbuf != (mlen < NBUF - 1 ? mlen : NBUF - 1))
 			fail("the argument line lost or kept a key", k, c);
 		bool stop = c < 0 || (c == CTRL_Z && plain);
 		if (!more != stop)
@@ -467,8 +462,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 			     k, c);
 		// A refused argument, and any typeout, leave the examination state and the machine
 		// as they were; the refusal closes what was open.
-		if ((refused || shows) && (stores || con.dot != wasdot || con.addr != at ||
-		                           con.q != wasq || con.opened != (shows && was)))
+		if ((refused || shows) && (stores || con.x.dot != wasdot || con.x.addr != at ||
+		                           con.x.q != wasq || con.x.opened != (shows && was)))
 			fail(refused ? "a refused argument changed the machine or the examination"
 			             : "a typeout changed the machine or the examination",
 			     k, c);

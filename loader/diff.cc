@@ -5,10 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "args/slurp.h"
-#include "formats/room.h"
+#include "files/slurp.h"
 #include "loader/xfer.h"
 #include "pdp6/symtab.h"
+#include "room/room.h"
 
 static filebuf fin;   // the old file, in memory mapped at its size
 static program older; // what it holds
@@ -18,7 +18,7 @@ static word *was;     // the range as it leaves it, in memory mapped for the ran
 static void readold(const char *path, int f, int pk)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		die(path, strerror(errno));
+		quit();
 	if (decode(&older, fin.b, fin.n, f, pk, extof(path)) < 0)
 		die(path, refusal(&older));
 }

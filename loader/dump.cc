@@ -12,11 +12,12 @@
 
 #include "args/octal.h"
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "disk/planted.h"
 #include "disk/temp.h"
-#include "formats/room.h"
+#include "files/symfile.h"
 #include "loader/xfer.h"
 #include "names/names.h"
+#include "room/room.h"
 #include "term/term.h"
 
 static program pg;        // the range as examined, made into its blocks in place
@@ -24,13 +25,6 @@ static unsigned char *ob; // the file written from them, in memory mapped for it
 static size_t nob;        // its length
 static symtab st;         // the -y files' symbols, for a text dump's comments
 static bool syms;         // some -y was given
-
-const char *prog = "con6-dump";
-const char *synopsis = "[-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] [-y "
-                       "FILE]... {FROM TO FILE | --diff OLD FROM TO}";
-
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
 
 // ob to fd, in as few calls as the kernel allows; 0, or the errno of the failure.
 static int put(int fd)
@@ -188,9 +182,26 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 
 // The options, each an option's letter as nextarg gives it.
 constexpr int O_DIFF = 1; // --diff OLD, which has no letter
-constexpr opt opts[] = {{'a', nullptr, false}, {'s', nullptr, true},   {'f', nullptr, true},
-                        {'p', nullptr, true},  {'y', "symbols", true}, {O_DIFF, "diff", true},
-                        {0, nullptr, false}};
+constexpr opt opts[] = {
+        {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
+        {'s', nullptr, true, "START", "end the file with this start address (octal)"},
+        {'f', nullptr, true, "FORMAT",
+         "write " FWORDS ", whatever\n"
+         "FILE's name (with --diff: how to read OLD)"},
+        {'p', nullptr, true, "PACKING", "pack a SAV file as " PWORDS},
+        {'y', "symbols", true, "FILE",
+         "read the symbols of FILE (as con6-sim -y does),\n"
+         "for a text dump's comments and an SBLK table"},
+        {O_DIFF, "diff", true, "OLD",
+         "compare the range with the file OLD, write\n"
+         "nothing (exit 1: words differ, 2: trouble)"},
+        {0, nullptr, false}};
+
+constexpr about me = {
+        "con6-dump",
+        "[-a] [-s START] [-f " FLIST "] [-p " PLIST "] [-y FILE]... "
+        "{FROM TO FILE | --diff OLD FROM TO}",
+        "Write core from FROM to TO (octal) as a program file (\"-\": standard output).", opts};
 
 // A dump over a -y file would replace the table it was made with.
 static void notsymbols(const char *file, const struct stat *f, int argc, char *argv[])
@@ -271,7 +282,8 @@ int main(int argc, char *argv[])
 {
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
-	begin(argc, argv);
+	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
+	begin(&me, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
@@ -283,15 +295,16 @@ int main(int argc, char *argv[])
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES, FWORDS);
 		} else if (c == 'p') {
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES, PWORDS);
 		} else if (c == 's') {
 			if (!octal(v, ADR_CORE, &s))
 				die("-s", "the start address is octal, 0-777777");
 			start = s;
 		} else if (c == 'y') {
-			symfile(&st, v);
+			if (!symfile(&st, v))
+				quit();
 			syms = true;
 		} else if (c == 'a') {
 			all = true;
@@ -301,7 +314,7 @@ int main(int argc, char *argv[])
 		} else if (c == A_OPERAND && npos < want) {
 			pos[npos++] = v;
 		} else {
-			usage();
+			misuse(c, v);
 		}
 	}
 	if (npos != want || (*lead6 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
@@ -320,11 +333,13 @@ int main(int argc, char *argv[])
 			die(old, strerror(errno));
 		if (syms)
 			symsort(&st);
-		init6(image, false);
+		if (!init6(image, false))
+			quit();
 		hold6();
 		get6(from, to, pg.w);
 		release6();
-		deinit6();
+		if (!deinit6())
+			quit();
 		return finish(diff6(old, f, pk, from, to, pg.w, syms ? &st : nullptr));
 	}
 	const char *file = rng[2];
@@ -334,17 +349,13 @@ int main(int argc, char *argv[])
 	if (why)
 		die(file, why);
 	if (f == F_AUTO) {
-		const char *e = extof(file);
-		f = !strcmp(e, ".sav")          ? F_SAV
-		    : !strcmp(e, ".rim")        ? F_RIM
-		    : !strcmp(e, ".bin")        ? F_SBLK
-		    : !strcmp(e, ".simh")       ? F_SIMH
-		    : !strcmp(e, ".txt") || out ? F_TEXT
-		                                : F_AUTO;
-		if (f == F_AUTO)
-			die(file, "no format: name it with -f sav|rim|sblk|text|simh or a .sav, "
-			          ".rim, .bin, "
-			          ".txt or .simh name");
+		f = out ? F_TEXT : extfmt(extof(file));
+		if (f == F_AUTO) {
+			char why[120];
+			snprintf(why, sizeof why,
+			         "no format: name it with -f " FLIST " or a %s name", extlist());
+			die(file, why);
+		}
 	}
 	uint32_t len = to - from + 1;
 	if (progroom(&pg, len, len, 0) < 0) {
@@ -362,12 +373,14 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	init6(image, false); // a dump of a new image would be nothing but a mistyped name
+	if (!init6(image, false)) // a dump of a new image would be nothing but a mistyped name
+		quit();
 	notheld(file);
 	take6(); // the whole range is one conversation with the memory interface
 	get6(from, to, pg.w);
 	release6();
-	deinit6();
+	if (!deinit6())
+		quit();
 	runs(&pg, pg.w, from, to, all);
 	if (!pg.nblk) // an empty SAV or text file would not load back
 		die(file, "the range holds only zero words, nothing to write (-a writes them)");

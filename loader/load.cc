@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "args/opts.h"
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "loader/xfer.h"
 #include "names/names.h"
@@ -16,18 +16,11 @@ static filebuf fin; // the file, in memory mapped at its size
 static program pg;  // what it holds
 static symtab st;   // the symbols it carries, for the summary and the listing
 
-const char *prog = "con6-load";
-const char *synopsis =
-        "[-n | --check | --no-verify] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE";
-
-// The formats -f names, by their F_ numbers.
-constexpr const char *fnames[] = {"", "sav", "rim", "sblk", "text", "simh", nullptr};
-
 // The whole file ("-": standard input), read in as few calls as the kernel allows.
 static size_t readin(const char *path)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		die(path, strerror(errno));
+		quit();
 	return fin.n;
 }
 
@@ -50,12 +43,24 @@ static void said(const char *file, bool syms)
 // The options, each an option's letter as nextarg gives it.
 enum { O_CHECK = 1, O_NOVERIFY = 2 };
 constexpr opt opts[] = {
-        {'n', nullptr, false}, {O_CHECK, "check", false}, {O_NOVERIFY, "no-verify", false},
-        {'f', nullptr, true},  {'p', nullptr, true},      {0, nullptr, false}};
+        {'n', nullptr, false, nullptr,
+         "list the file's blocks, symbols and summary;\n"
+         "touch no machine"},
+        {O_CHECK, "check", false, nullptr,
+         "compare core with the file, deposit nothing\n"
+         "(exit 2: core differs)"},
+        {O_NOVERIFY, "no-verify", false, nullptr, "do not read the words back after loading"},
+        {'f', nullptr, true, "FORMAT", "take the file as " FWORDS},
+        {'p', nullptr, true, "PACKING", "take a SAV file as packed " PWORDS},
+        {0, nullptr, false}};
+
+constexpr about me = {
+        "con6-load", "[-n | --check | --no-verify] [-f " FLIST "] [-p " PLIST "] FILE",
+        "Load a PDP-6 program file (\"-\": standard input) into core, checked whole first.", opts};
 
 int main(int argc, char *argv[])
 {
-	begin(argc, argv);
+	begin(&me, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
 	const char *pos[2];
@@ -64,9 +69,9 @@ int main(int argc, char *argv[])
 	const char *v;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'f')
-			f = pick("-f", v, fnames, "sav, rim, sblk, text or simh");
+			f = pick("-f", v, FNAMES, FWORDS);
 		else if (c == 'p')
-			pk = pick("-p", v, PNAMES, "core, ansi or data8");
+			pk = pick("-p", v, PNAMES, PWORDS);
 		else if (c == 'n')
 			list = true;
 		else if (c == O_CHECK)
@@ -76,7 +81,7 @@ int main(int argc, char *argv[])
 		else if (c == A_OPERAND && npos < 2)
 			pos[npos++] = v;
 		else
-			usage();
+			misuse(c, v);
 	}
 	// The simulation's image comes first; -n lists the file without it.
 	bool args = npos == 1 ? !*lead6 || list : npos == 2 && *lead6;
@@ -117,7 +122,8 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	init6(image, !check); // nothing to compare with in an image that is not there
+	if (!init6(image, !check)) // nothing to compare with in an image that is not there
+		quit();
 	diff d[NSHOW];
 	uint32_t k = 0;
 	take6(); // the whole transfer is one conversation with the memory interface
@@ -132,7 +138,8 @@ int main(int argc, char *argv[])
 	release6();
 	if (!check)
 		hush(false);
-	deinit6();
+	if (!deinit6())
+		quit();
 	if (check) {
 		said(file, syms);
 		printf(": %s\n", k ? "differs from core" : "core holds the same");

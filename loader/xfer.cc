@@ -10,25 +10,29 @@
 #include <string.h>
 #include <unistd.h>
 
-int dierc = 1; // the exit status of a refusal
+int dierc = 1;   // the exit status of a refusal
+static about me; // the program, as begin had it, its usage line whole
 
 [[noreturn]] void usage()
 {
-	fprintf(stderr, "usage: %s %s%s\n", prog, lead6, synopsis);
+	usageline(&me, stderr);
 	exit(dierc);
 }
 
-[[noreturn]] void help()
+[[noreturn]] void misuse(int c, const char *v)
 {
-	printf("usage: %s %s%s\n", prog, lead6, synopsis);
-	exit(finish(0));
+	if (c == A_UNKNOWN || c == A_NOVALUE)
+		badopt(&me, c, v, dierc);
+	usage();
 }
 
 [[noreturn]] void die(const char *what, const char *why)
 {
 	errline(what, why);
-	exit(dierc);
+	quit();
 }
+
+[[noreturn]] void quit() { exit(dierc); }
 
 const char *refusal(const program *p)
 {
@@ -50,14 +54,16 @@ int finish(int rc)
 	return rc;
 }
 
-void begin(int argc, char *argv[])
+void begin(const about *a, int argc, char *argv[])
 {
+	me = *a;
 	// A bus error at a register is the machine's message, not a crash.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 	setvbuf(stdout, obuf, isatty(1) ? _IOLBF : _IOFBF, sizeof obuf);
-	for (int i = 1; i < argc && strcmp(argv[i], "--"); i++) // after --, -h is a file
-		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help"))
-			help();
+	static char line[200]; // the usage line whole
+	snprintf(line, sizeof line, "%s %s%s", a->prog, lead6, a->usage);
+	me.usage = line;
+	stdopts(&me, argc, argv);
 }
 
 bool same(const struct stat *a, const struct stat *b)
@@ -80,7 +86,7 @@ int pick(const char *opt, const char *v, const char *const *names, const char *a
 	fprintf(stderr, "ERROR: %s: ", opt);
 	fcaret(v, stderr);
 	fprintf(stderr, " is not %s\n", all);
-	exit(1);
+	quit();
 }
 
 const char *extof(const char *path)

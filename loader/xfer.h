@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "args/opts.h"
 #include "formats/formats.h"
 #include "machine/machine.h"
 
@@ -19,30 +20,27 @@ struct diff {
 	word want, got;
 };
 
-// The program and its usage line, for the messages.
-extern const char *prog;
-extern const char *synopsis; // after the program and the machine's leading arguments
-
 // The exit status rc, once standard output has taken everything; "ERROR: standard output: ..."
 // and exit 1 when it could not (a full disk, a closed pipe).
 int finish(int rc);
 
-[[noreturn]] void usage();                                // the usage line, exit 1
-[[noreturn]] void help();                                 // the usage line on stdout, exit 0
+[[noreturn]] void usage(); // the usage line, exit dierc
+// What nextarg returned for an argument the program cannot take (the argument v): a mistaken
+// option named, or the usage line; exit dierc.
+[[noreturn]] void misuse(int c, const char *v);
 [[noreturn]] void die(const char *what, const char *why); // "ERROR: what: why", exit dierc
-extern int dierc; // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
+[[noreturn]] void quit(); // a refusal already said (by the machine, a file read): exit dierc
+extern int dierc;         // the exit status of a refusal: 1, or 2 where 1 is an answer (--diff)
 
-// What every run begins with: the signals, standard output's buffer, and -h or --help anywhere
-// before "--" (the usage line on standard output, exit 0).
-void begin(int argc, char *argv[]);
+// What every run begins with: the signals, standard output's buffer, and -h, --help or --version
+// among the options (stdopts). a is the program, its usage line and its options, for --help and
+// the messages, the usage line from after the program and the machine's leading arguments.
+void begin(const about *a, int argc, char *argv[]);
 
 // Whether a and b are one file: by device and inode (through any name or link), or one device.
 bool same(const struct stat *a, const struct stat *b);
 // Whether f is the machine's own file: the image mach, or the memory device "/dev/mem".
 bool ismachine(const struct stat *f, const char *mach);
-
-// The packings -p names, by their P_ numbers.
-constexpr const char *PNAMES[] = {"", "core", "ansi", "data8", nullptr};
 
 // The index of v among the non-empty names (null-terminated), or "ERROR: opt: v is not all".
 int pick(const char *opt, const char *v, const char *const *names, const char *all);

@@ -28,11 +28,7 @@ constexpr const char *SOCFPGA[] = {"altr,socfpga-cyclone5", "altr,socfpga"}; // 
 
 static int memfd;  // "/dev/mem"
 static void *regs; // the registers' page, from LW_MEMIF on
-
-// The registers' addresses in this process, set by init6.
-static volatile uint32_t *h2f_memif;       // the memory interface, LW_MEMIF
-static volatile uint32_t *h2f_lw_led_addr; // the LED register, LW_LED
-static volatile uint32_t *h2f_lw_sw_addr;  // the switch register, LW_SW
+int rc6 = 1;       // the status a bus error at the bridge ends the program with
 
 const char lead6[] = "";
 
@@ -43,24 +39,26 @@ static volatile void *getLWH2Faddr(uint32_t offset)
 	return (volatile char *)regs + (offset - LW_MEMIF);
 }
 
-[[noreturn]] static void fail(const char *msg)
+// The board's message, word for word; false for the caller to pass up.
+static bool fail(const char *msg)
 {
 	fputs(msg, stderr);
 	if (memfd >= 0)
 		close(memfd);
-	exit(1);
+	memfd = -1;
+	return false;
 }
 
-// Exits unless this is a Cyclone V SoC: on any other machine, a PC whose binfmt runs ARM programs
-// through an emulator included, that page is someone else's memory.
-static void socfpga()
+// False, said, unless this is a Cyclone V SoC: on any other machine, a PC whose binfmt runs ARM
+// programs through an emulator included, that page is someone else's memory.
+static bool socfpga()
 {
 	char dt[1024];
 	ssize_t n = 0, r = 0;
 	int fd = open(DT_COMPAT, O_RDONLY);
 	if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
 		fprintf(stderr, "ERROR: no %s: not a Cyclone V SoC\n", DT_COMPAT);
-		exit(1);
+		return false;
 	}
 	while (fd >= 0 && n < ssize_t(sizeof dt - 1) &&
 	       ((r = read(fd, dt + n, sizeof dt - 1 - n)) > 0 || (r < 0 && errno == EINTR)))
@@ -68,14 +66,14 @@ static void socfpga()
 	if (fd < 0 || r < 0) {
 		fprintf(stderr, "ERROR: %s: %s: cannot tell that this is a Cyclone V SoC\n",
 		        DT_COMPAT, strerror(errno));
-		exit(1);
+		return false;
 	}
 	close(fd);
 	dt[n] = 0;
 	for (ssize_t i = 0; i < n; i += strlen(dt + i) + 1)
 		for (const char *s : SOCFPGA)
 			if (strcmp(dt + i, s) == 0)
-				return;
+				return true;
 	// The names on one line: quoted, comma-separated, anything unprintable as '?'.
 	char says[256];
 	size_t k = 0;
@@ -102,30 +100,30 @@ static void socfpga()
 	says[k] = 0;
 	fprintf(stderr, "ERROR: %s says %s: not a Cyclone V SoC\n", DT_COMPAT,
 	        k ? says : "nothing");
-	exit(1);
+	return false;
 }
 
-void init6(const char *, bool)
+bool init6(const char *, bool)
 {
-	socfpga();
+	if (!socfpga())
+		return false;
 	memfd = open("/dev/mem", O_RDWR | O_SYNC);
 	if (memfd < 0)
-		fail("ERROR: could not open /dev/mem...\n");
+		return fail("ERROR: could not open /dev/mem...\n");
 	regs = mmap(nullptr, REG_SPAN, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, REG_BASE);
 	if (regs == MAP_FAILED)
-		fail("ERROR: mmap() failed...\n");
-	h2f_lw_led_addr = (volatile uint32_t *)getLWH2Faddr(LW_LED);
-	h2f_lw_sw_addr = (volatile uint32_t *)getLWH2Faddr(LW_SW);
-	h2f_memif = (volatile uint32_t *)getLWH2Faddr(LW_MEMIF);
+		return fail("ERROR: mmap() failed...\n");
+	return true;
 }
 
 bool stat6(struct stat *st) { return regs && regs != MAP_FAILED && fstat(memfd, st) == 0; }
 
-void deinit6()
+bool deinit6()
 {
 	if (munmap(regs, REG_SPAN) < 0)
-		fail("ERROR: munmap() failed...\n");
+		return fail("ERROR: munmap() failed...\n");
 	close(memfd);
+	return true;
 }
 
 // The first access faults when nothing answers behind the bridge.
@@ -136,7 +134,7 @@ void buserr6()
 	        "check that the FPGA holds the machine's design and that the "
 	        "lightweight HPS-to-FPGA bridge is enabled\n";
 	(void)!write(2, msg, sizeof msg - 1);
-	_exit(1);
+	_exit(rc6);
 }
 
 static bool in(const void *a, const void *base, size_t n)

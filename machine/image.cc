@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "disk/planted.h"
 #include "disk/temp.h"
 #include "machine/image.h"
 #include "machine/machine.h"
 #include "names/names.h"
+#include "pdp6/pdp6.h"
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -45,29 +47,31 @@ static const char *path;    // the image file, or null for the demo machine
 static int imgfd = -1;      // the image, kept open for its lock; -1 on the demo machine
 static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
+int rc6 = 1;                // the status a bus error on the image ends the program with
 
 const char lead6[] = "IMAGE ";
 
-[[noreturn]] static void fail(const char *why)
+// The image refused: why, on one line; false for the caller to pass up.
+static bool fail(const char *why)
 {
 	errline(path, why);
-	exit(1);
+	return false;
 }
 
 // A new image, made whole under a temporary name beside path and linked into place, so no program
 // ever sees it part-made: its descriptor, or -1 when another program made it first (EEXIST). The
 // temp stays locked until its name is gone, so a maker killed part-way leaves one that the next
-// maker in that directory removes.
+// maker in that directory removes. -2 when it cannot be made, said.
 static int makeimage()
 {
 	char tmp[PATH_MAX];
 	const char *slash = strrchr(path, '/');
 	int dn = slash ? int(slash - path + 1) : 0;
 	if (snprintf(tmp, sizeof tmp, "%.*s.con6-new.XXXXXX", dn, path) >= int(sizeof tmp))
-		fail(strerror(ENAMETOOLONG));
+		return fail(strerror(ENAMETOOLONG)), -2;
 	int fd = mktmp(tmp);
 	if (fd < 0)
-		fail(strerror(errno));
+		return fail(strerror(errno)), -2;
 	mode_t m = umask(0); // a new image's mode is what open would have given it
 	umask(m);
 	// Past a file size limit (ulimit -f) the kernel would end the process with SIGXFSZ, the
@@ -94,38 +98,41 @@ static int makeimage()
 		return fd;
 	}
 	close(fd);
-	if (err != EEXIST)
-		fail(strerror(err)); // a SIGXFSZ held back dies with the process, undelivered
+	if (err != EEXIST) // a SIGXFSZ held back dies with the process, undelivered
+		return fail(strerror(err)), -2;
 	sigprocmask(SIG_SETMASK, &was, nullptr);
 	return -1;
 }
 
 // Map the image, creating a missing one when make allows; leave any other file as it is. A
-// program that may not make one only reads core: it opens and maps the image read-only.
-static void mapimage(bool make)
+// program that may not make one only reads core: it opens and maps the image read-only. False
+// when it cannot, said.
+static bool mapimage(bool make)
 {
 	size_t n = strlen(path);
 	if (n && path[n - 1] == '/')
-		fail("a path ending in \"/\" names a directory, not an image file");
+		return fail("a path ending in \"/\" names a directory, not an image file");
 	const char *why = rw ? planted(path) : nullptr; // only read, any image may be examined
 	if (why)
-		fail(why);
+		return fail(why);
 	int fd;
 	struct stat st;
 	while ((fd = open(path, (rw ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC)) < 0 &&
 	       errno == ENOENT) {
 		if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
-			fail("a symbolic link to a file that does not exist; no image is made "
-			     "through a link");
+			return fail("a symbolic link to a file that does not exist; no image is "
+			            "made through a link");
 		if (!make)
-			fail("No such file or directory; con6-sim makes a new image");
+			return fail("No such file or directory; con6-sim makes a new image");
 		if ((fd = makeimage()) >= 0)
 			break; // else another program made it meanwhile: open theirs
+		if (fd == -2)
+			return false;
 	}
 	if (fd < 0 && errno == EISDIR)
-		fail("a directory, not an image file");
+		return fail("a directory, not an image file");
 	if (fd < 0)
-		fail(strerror(errno));
+		return fail(strerror(errno));
 	char size[80];
 	if (fstat(fd, &st) < 0)
 		why = strerror(errno);
@@ -146,31 +153,31 @@ static void mapimage(bool make)
 	}
 	if (why) {
 		close(fd);
-		fail(why);
+		return fail(why);
 	}
 	imgfd = fd;
+	return true;
 }
 
-void init6(const char *image, bool make)
+bool init6(const char *image, bool make)
 {
 	path = image;
 	rw = make;
 	if (path)
-		mapimage(make);
-	else
-		for (auto [a, w] : demo)
-			mem[a] = w;
+		return mapimage(make);
+	for (auto [a, w] : demo)
+		mem[a] = w;
+	return true;
 }
 
 bool stat6(struct stat *st) { return imgfd >= 0 && fstat(imgfd, st) == 0; }
 
 // The words on the disk before a program says they are loaded: a power cut after loses none.
-void deinit6()
+bool deinit6()
 {
-	if (path && ((rw && msync(img, IMG_BYTES, MS_SYNC) < 0) || munmap(img, IMG_BYTES) < 0)) {
-		errline(path, strerror(errno));
-		exit(1);
-	}
+	if (path && ((rw && msync(img, IMG_BYTES, MS_SYNC) < 0) || munmap(img, IMG_BYTES) < 0))
+		return fail(strerror(errno));
+	return true;
 }
 
 // The image's lock stands for the bridge's: every program on the image takes it on its own
@@ -185,7 +192,7 @@ bool trylock6() { return imgfd < 0 || flock(imgfd, LOCK_EX | LOCK_NB) == 0; }
 
 const char *held6()
 {
-	static char s[2 * PATH_MAX + 64]; // the line, made once, the name in caret form
+	static char s[4 * PATH_MAX + 64]; // the line, made once, the name in caret form
 	if (!*s)
 		strcpy(carettext(stpcpy(s, "waiting for "), path ? path : "the demo machine"),
 		       ": another program holds it");
@@ -212,13 +219,13 @@ void buserr6()
 	                       "its filesystem failed\n";
 	const char *p = path ? path : "the demo machine";
 	(void)!write(2, "ERROR: ", 7);
-	for (; *p; p++) { // the name in caret form, as errline gives it, without stdio
-		char c[2] = {'^', char(*p ^ 0100)};
-		bool ctl = (unsigned char)*p < 040 || *p == 0177;
-		(void)!write(2, ctl ? c : p, ctl ? 2 : 1);
+	while (*p) { // the name in caret form, as errline gives it, without stdio
+		char c[4], *e;
+		p = caretc(c, p, &e);
+		(void)!write(2, c, size_t(e - c));
 	}
 	(void)!write(2, why, sizeof why - 1);
-	_exit(1);
+	_exit(rc6);
 }
 
 // What the machine's design does behind each register, told apart by its offset.
@@ -237,15 +244,8 @@ uint32_t ld6(uint32_t off)
 	return sel;
 }
 
-#ifdef CON6_WATCH
-void watch6(uint32_t off, uint32_t v); // the fuzz target's build sees every store first
-#endif
-
 void st6(uint32_t off, uint32_t v)
 {
-#ifdef CON6_WATCH
-	watch6(off, v);
-#endif
 	uint64_t h = v & HALF_M;
 	switch (off) {
 	case LW_ADDR:
@@ -269,8 +269,7 @@ uint64_t *image6(const char *p, bool write)
 {
 	path = p;
 	rw = write;
-	mapimage(false);
-	return img;
+	return mapimage(false) ? img : nullptr;
 }
 
 uint64_t *follow6()

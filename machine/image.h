@@ -14,7 +14,7 @@ constexpr size_t IMG_SW = CORE_N + 1;                        // the switch regis
 constexpr size_t IMG_N = CORE_N + 2;                         // 64-bit words in the image
 constexpr off_t IMG_BYTES = off_t(IMG_N * sizeof(uint64_t)); // the file's size
 
-// The image at path, mapped shared (for writing when write), or one "ERROR: " line and exit(1); a
+// The image at path, mapped shared (for writing when write), or one "ERROR: " line and null; a
 // missing one is refused.
 uint64_t *image6(const char *path, bool write);
 // When another file now has the image's name (the image deleted and made anew, or one renamed

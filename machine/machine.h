@@ -24,11 +24,12 @@ constexpr uint32_t LW_SW = 0x10080;        // the switch register
 
 // What differs between the board and the simulation.
 extern const char lead6[]; // how a usage line names the machine's argument: "IMAGE " or ""
-// Map the machine or exit(1). The simulation's is the image file (null: the demo machine), made
-// when missing only if make, else opened read-only: a program that only reads or compares core
-// refuses a mistyped name rather than make it. The board takes neither.
-void init6(const char *image, bool make);
-void deinit6(); // release it or exit(1)
+// Map the machine: false, said on one "ERROR: " line, when it cannot be (the program picks its
+// exit status). The simulation's is the image file (null: the demo machine), made when missing
+// only if make, else opened read-only: a program that only reads or compares core refuses a
+// mistyped name rather than make it. The board takes neither.
+bool init6(const char *image, bool make);
+bool deinit6(); // release it: false, said, when that fails
 // The file the machine holds open, the image or "/dev/mem", as fstat sees it, so that a program
 // can tell that a file it was named is that one; false when there is none (the demo machine).
 bool stat6(struct stat *st);
@@ -40,8 +41,9 @@ void unlock6();  // let the other con6 programs have it
 // What a program waiting for the machine says: its file, and that another program holds it.
 const char *held6();
 // A register access that faulted: writes the machine's "ERROR: " line for it to standard error
-// and ends the process with status 1. Async-signal-safe, for a SIGBUS handler.
+// and ends the process with status rc6. Async-signal-safe, for a SIGBUS handler.
 [[noreturn]] void buserr6();
+extern int rc6; // 1, unless the program's main names another (each back end holds it)
 // Whether a fault at a lies in the machine: the registers' page, the image. A board's kernel may
 // report an external abort with the code of a signal sent by a process, so only the address tells.
 bool ours6(const void *a);

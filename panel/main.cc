@@ -5,15 +5,22 @@
 #include <string.h>
 
 #include "args/octal.h"
+#include "args/opts.h"
 #include "machine/image.h"
 #include "names/names.h"
 #include "panel/panel.h"
 
-constexpr char USAGE[] = "usage: con6-panel IMAGE [--switches N] [--show]\n";
+constexpr int SWITCHES = 1, SHOW = 2; // the options, with long names only
+constexpr opt opts[] = {{SWITCHES, "switches", true, "N", "set the switch register to octal N"},
+                        {SHOW, "show", false, nullptr, "print both registers once and exit"},
+                        {0, nullptr, false}};
+constexpr about me = {"con6-panel", "con6-panel IMAGE [--switches N] [--show]",
+                      "Show the simulated PDP-6's lamps and switches, live, and set the switches.",
+                      opts};
 
 [[noreturn]] static void usage()
 {
-	fputs(USAGE, stderr);
+	usageline(&me, stderr);
 	exit(1);
 }
 
@@ -33,19 +40,20 @@ int main(int argc, char *argv[])
 	setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
 	const char *path = nullptr, *set = nullptr;
 	bool show = false;
-	for (int i = 1; i < argc; i++) {
-		if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
-			fputs(USAGE, stdout); // as every con6 program answers them
-			return 0;
-		}
-		if (!strcmp(argv[i], "--show"))
+	stdopts(&me, argc, argv);
+	argscan sc;
+	const char *a;
+	for (int c; (c = nextarg(&sc, argc, argv, opts, &a)) != A_END;) {
+		if (c == SHOW)
 			show = true;
-		else if (!strcmp(argv[i], "--switches") && i + 1 < argc && !set)
-			set = argv[++i];
-		else if (argv[i][0] == '-' || path)
+		else if (c == SWITCHES && !set)
+			set = a;
+		else if (c == A_UNKNOWN || c == A_NOVALUE)
+			badopt(&me, c, a, 1);
+		else if (c != A_OPERAND || a[0] == '-' || path)
 			usage();
 		else
-			path = argv[i];
+			path = a;
 	}
 	if (!path)
 		usage();
@@ -56,7 +64,8 @@ int main(int argc, char *argv[])
 		fprintf(stderr, ": not an octal number up to %o\n", REG_MAX);
 		exit(1);
 	}
-	attach(path, set || !show); // --show alone only reads
+	if (!attach(path, set || !show)) // --show alone only reads
+		return 1;
 	if (set)
 		setsw(v);
 	if (show) {

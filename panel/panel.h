@@ -11,8 +11,8 @@ constexpr int REG_GROUPS = 11;             // octal digits: one group of two bit
 // numbering a register is bits 4-35 of the word the console types.
 constexpr int BIT_FIRST = 4; // the number of the register's leftmost bit
 
-// The image at path mapped (for writing when write), or one "ERROR: " line and exit(1).
-void attach(const char *path, bool write);
+// The image at path mapped (for writing when write), or one "ERROR: " line and false.
+bool attach(const char *path, bool write);
 uint32_t leds();         // the LED register, as the console last deposited it
 uint32_t switches();     // the switch register, as the console examines it
 void setsw(uint32_t v);  // set the switches; the rest of the image stays as it is

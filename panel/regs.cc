@@ -14,7 +14,7 @@ void flipsw(uint32_t m) { std::atomic_ref<uint64_t>(img[IMG_SW]).fetch_xor(m); }
 
 void setsw(uint32_t v) { flipsw(switches() ^ v); }
 
-void attach(const char *path, bool write) { img = image6(path, write); }
+bool attach(const char *path, bool write) { return (img = image6(path, write)); }
 
 bool follow()
 {

@@ -25,7 +25,7 @@ constexpr int ROW_ENTRY = 14;  // the octal value being typed
 constexpr int PAIR_LIT = 1;    // the colour of a lit lamp
 constexpr int MAX_DIGITS = 11; // octal digits of a register
 
-static char busmsg[2 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
+static char busmsg[4 * PATH_MAX + 64]; // what a bus error on the image means, the name whole
 static size_t nbusmsg;                 // its length
 static int sel = REG_BITS - 1;         // the switch under the cursor, from 0 the leftmost
 static char entry[MAX_DIGITS + 1];     // the octal value being typed
@@ -74,7 +74,7 @@ static void draw(const char *path)
 		return;
 	}
 	mvprintw(0, 0, "con6-panel  ");
-	addnstr(path, COLS - 1 - getcurx(stdscr));
+	cname(path, COLS - 1 - getcurx(stdscr));
 	for (int g = 0; g < REG_GROUPS; g++) {
 		int first = g ? 3 * g - 1 : 0;
 		mvprintw(ROW_RULER, col(first), "%d", first + BIT_FIRST);

@@ -48,7 +48,7 @@ bool ddtword(const char *s, const symtab *t, word *w);
 bool ddtname(const char *name, size_t len, word *v);
 
 // Typeout modes, temporary or permanent.
-enum { TM_SYM, TM_NUM, TM_HALF, TM_FLOAT, TM_NONE };
+enum { TM_SYM, TM_NUM, TM_HALF, TM_FLOAT };
 
 struct ddtfmt {
 	int mode;  // TM_SYM instructions, TM_NUM numbers, TM_HALF halfwords, TM_FLOAT floating

@@ -6,10 +6,7 @@
 #include "pdp6/ddt.h"
 #include "pdp6/pdp6.h"
 
-constexpr char ESC = 033;
 constexpr word IND_M = word{1} << INST_V_IND; // "@"
-constexpr word FLT_M_FRAC = 0777777777;       // a floating word's 27 bits of fraction
-constexpr int FLT_V_EXP = 27;                 // its exponent, excess 200, above them
 
 struct rd {
 	const char *p, *e; // the text yet to read
@@ -17,14 +14,7 @@ struct rd {
 	ddtval r; // the verdict so far
 };
 
-static bool namechr(char c)
-{
-	c = upchar(c);
-	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
-}
-
-// The PDP-6's floating point: sign, exponent excess 200 in bits 34-27, the fraction normalized
-// to at least 1/2 in bits 26-0; a negative number is the whole word's two's complement.
+// x as a PDP-6 floating word (word.h's FLT_ fields), normalized.
 static word tofloat(double x)
 {
 	if (x == 0)
@@ -32,12 +22,12 @@ static word tofloat(double x)
 	bool neg = x < 0;
 	int e;
 	double f = frexp(fabs(x), &e); // f in [1/2, 1)
-	word frac = word(ldexp(f, 27));
+	word frac = word(ldexp(f, FLT_V_EXP));
 	if (frac > FLT_M_FRAC) { // rounded up to 1
 		frac >>= 1;
 		e++;
 	}
-	word w = (word(e + 0200) & 0377) << FLT_V_EXP | frac;
+	word w = (word(e + 0200) & FLT_M_EXP) << FLT_V_EXP | frac;
 	return neg ? (WORD_M + 1 - w) & WORD_M : w;
 }
 

@@ -33,10 +33,7 @@ constexpr dname bytes[] = {
 constexpr word OP_M = INST_M_OP << INST_V_OP;                     // the operation field
 constexpr word IOOP_M = 0700000000000 | INST_M_IOP << INST_V_IOP; // an I/O operation
 constexpr word DEV_M = INST_M_DEV << INST_V_DEV;                  // its device
-constexpr word NEG_MIN = 0776000;       // an address this high or higher types as minus a number
-constexpr word FLT_M_FRAC = 0777777777; // a floating word's fraction, bits 26-0
-constexpr int FLT_V_EXP = 27;           // its exponent, excess 200, in bits 34-27
-constexpr word FLT_NORM = 0400000000;   // a normalized fraction is at least one half
+constexpr word NEG_MIN = 0776000; // an address this high or higher types as minus a number
 
 // The name DDT's decoder gives operation op (100-677), or null where it has none.
 static const char *decoded(unsigned op)
@@ -167,17 +164,17 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 		word d = w & DEV_M;
 		if (d) {
 			const char *n = named(d, NOPS, sizeof table / sizeof *table);
-			p = n ? put(p, n) : ddtnum(p, d >> INST_V_DEV, f->radix);
+			p = n ? put(p, n) : ddtnum(p, dev(w), f->radix);
 			*p++ = ',';
 		}
-	} else if (word ac = w >> INST_V_AC & INST_M_AC) {
-		p = field(p, ac, f, t);
+	} else if (word a = ac(w)) {
+		p = field(p, a, f, t);
 		*p++ = ',';
 	}
-	if (w >> INST_V_IND & 1)
+	if (ind(w))
 		*p++ = '@';
 	p = neg ? iaddr(p, rh(w), f, t) : addr(p, rh(w), f, t);
-	if (word x = w >> INST_V_XR & INST_M_XR) {
+	if (word x = xr(w)) {
 		*p++ = '(';
 		p = field(p, x, f, t);
 		*p++ = ')';
@@ -246,7 +243,7 @@ static word fmpr(word a, word b)
 		m >>= 1;
 		e++;
 	}
-	return word(e & 0377) << FLT_V_EXP | m;
+	return word(e & FLT_M_EXP) << FLT_V_EXP | m;
 }
 
 // A number in decimal, as DDT's recursive divide types it; n counts its digits (none for 0).
@@ -374,9 +371,6 @@ char *ddttype(char *p, word w, const ddtfmt *f, const symtab *t)
 		return halves(p, w, f, t);
 	case TM_FLOAT:
 		return floating(p, w);
-	case TM_NONE:
-		*p = 0;
-		return p;
 	}
 	return symbolic(p, w, f, t);
 }

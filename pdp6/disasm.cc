@@ -98,8 +98,8 @@ static char *putadr(char *p, word v, const symtab *t)
 
 const char *opname(word w)
 {
-	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
-	return op < OP_IO ? mnemonics[op] : iomnemonics[w >> INST_V_IOP & INST_M_IOP];
+	unsigned o = unsigned(op(w));
+	return o < OP_IO ? mnemonics[o] : iomnemonics[iop(w)];
 }
 
 // Without a table (t null or empty) every field is a number; with one, as DDT types them: the AC
@@ -111,24 +111,23 @@ const char *disasm(word w, const symtab *t)
 	if (t && t->n == 0)
 		t = nullptr;
 	char *p = s;
-	unsigned op = unsigned(w >> INST_V_OP & INST_M_OP);
-	if (op == 0) {
+	unsigned o = unsigned(op(w));
+	if (o == 0) {
 		*(lh(w) ? numtext(p, w, 8) : putadr(p, w, t)) = 0;
 		return s;
 	}
-	bool io = (op & OP_IO) == OP_IO;
-	for (const char *m = io ? iomnemonics[w >> INST_V_IOP & INST_M_IOP] : mnemonics[op]; *m;)
+	bool io = (o & OP_IO) == OP_IO;
+	for (const char *m = io ? iomnemonics[iop(w)] : mnemonics[o]; *m;)
 		*p++ = *m++;
 	*p++ = ' ';
 	// No symbol names the value 0, so an AC 0 stays "0".
-	p = io ? numtext(p, w >> INST_V_DEV & INST_M_DEV, 8)
-	       : putfld(p, w >> INST_V_AC & INST_M_AC, t);
+	p = io ? numtext(p, dev(w), 8) : putfld(p, ac(w), t);
 	*p++ = ',';
-	if (w >> INST_V_IND & 1)
+	if (ind(w))
 		*p++ = '@';
-	bool shift = (op & ~OP_M_SHIFT) == OP_SHIFT; // the address is a count
+	bool shift = (o & ~OP_M_SHIFT) == OP_SHIFT; // the address is a count
 	p = shift ? numtext(p, w & INST_M_Y, 8) : putadr(p, w & INST_M_Y, t);
-	if (word x = w >> INST_V_XR & INST_M_XR) {
+	if (word x = xr(w)) {
 		*p++ = '(';
 		p = putfld(p, x, t);
 		*p++ = ')';

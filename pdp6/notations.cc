@@ -2,8 +2,6 @@
 // written into the caller's buffer; and an octal number read back.
 #include "pdp6/pdp6.h"
 
-constexpr char ESC = 033; // delimits the text notations, as they are typed back in
-
 // Digits from the least significant, then reversed: no stdio, whose formatting would cost more
 // than the terminal's write of a whole word.
 char *numtext(char *p, word v, int radix)
@@ -22,12 +20,25 @@ char *numtext(char *p, word v, int radix)
 
 char *caret(char *p, int c)
 {
-	if (c < 040 || c == 0177) {
+	if (c >= 0200 && c < 0240) { // a C1 control, which a terminal would act on
+		*p++ = 'M';
+		*p++ = '-';
+		c &= 0177;
+	}
+	if (c < 040 || c == DEL) {
 		*p++ = '^';
 		c ^= 0100;
 	}
 	*p++ = char(c);
 	return p;
+}
+
+const char *caretc(char *p, const char *s, char **end)
+{
+	auto b = [&](int i) { return int((unsigned char)s[i]); };
+	bool c1 = b(0) == 0302 && b(1) >= 0200 && b(1) < 0240; // U+0080-U+009F in UTF-8
+	*end = caret(p, b(c1 ? 1 : 0));
+	return s + (c1 ? 2 : 1);
 }
 
 // Bit 0, then five 7-bit characters, control codes in caret form.

@@ -22,9 +22,19 @@ bool unsquoze(word w, char *out);
 // upper (a character outside the set counts as a blank); the code bits 0.
 word squoze(const char *name);
 
+// The two ASCII controls the console and DDT act on by name.
+constexpr int ESC = 033;  // altmode: DDT's command prefix, a terminal key's first byte
+constexpr int DEL = 0177; // rubout
+
 // One character upper-cased, as a name's are; and the name s upper-cased into d: up to n
 // characters (fewer at a NUL), then a NUL; the count.
 constexpr char upchar(int c) { return char(c >= 'a' && c <= 'z' ? c - 040 : c); }
+// A name's character: a letter, a digit, "." "$" "%" (squoze's set; lower case read as upper).
+constexpr bool namechr(int c)
+{
+	c = upchar(c);
+	return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%';
+}
 size_t upname(char *d, const char *s, size_t n);
 
 // The octal digits at s, up to e or the first other character, as a number into *v (a value past
@@ -39,8 +49,14 @@ inline const unsigned char *octnum(const unsigned char *s, const unsigned char *
 // Each writes the word's text at p, NUL-terminated, and returns the end (the NUL): a number takes
 // up to 64 characters and a NUL, the text notations up to 16. ESC (033) delimits the text.
 char *numtext(char *p, word v, int radix); // v in the radix, without leading zeros
-// One character, a control code (or DEL) as ^ and the character 0100 from it: ^[, ^?.
+// One character, a control code (or DEL) as ^ and the character 0100 from it (^[, ^?); a C1
+// control (0200-0237) as M- and the caret form of its low seven bits (M-^[): none reaches a
+// terminal that would act on it. At most 4 characters.
 char *caret(char *p, int c);
+// The character at s (not its NUL) in caret form at p, a C1 control in UTF-8 (302 200-302 237)
+// as the byte it stands for, so both forms show as one (M-^[); *end the end at p, and the
+// character after it returned.
+const char *caretc(char *p, const char *s, char **end);
 char *asciitext(char *p, word w);            // ESC 0"HELLO ESC: bit 0, controls as ^X
 char *sixbittext(char *p, word w);           // ESC 1'SIXBIT ESC
 char *rad50text(char *p, word w, int radix); // ESC 4&FOO    ESC: the code bits in the radix

@@ -15,9 +15,12 @@ void symclear(symtab *t)
 	t->lo = 060;
 	t->ofs = 0100;
 	t->why[0] = 0;
-	t->cur = t->ntyp = 0;
-	t->ddt = false;
+	t->ses = nullptr;
 }
+
+static const symses nosession = {0, 0, false}; // a table read alone
+
+static const symses &ses(const symtab *t) { return t->ses ? *t->ses : nosession; }
 
 static void setname(char *d, const char *s) { upname(d, s, SYMLEN); }
 
@@ -64,7 +67,7 @@ static bool real(const sym &e)
 	return e.name[0] && (lg == SY_LCL || lg == SY_GBL) && !(e.code & SY_KIL);
 }
 
-static bool typed(const symtab *t, uint32_t i) { return i >= t->n - t->ntyp; }
+static bool typed(const symtab *t, uint32_t i) { return i >= t->n - ses(t).ntyp; }
 
 // Where entry i comes in the search: the names defined at the keyboard (the newest first), the
 // current program, the globals of the others, then the locals of the others (so a program's own
@@ -76,7 +79,7 @@ static uint64_t rank(const symtab *t, uint32_t i, bool by)
 	const sym &e = t->e[i];
 	if (typed(t, i))
 		return (by ? 4 * uint64_t(t->n) : 0) + t->n - i;
-	if (e.grp == t->cur)
+	if (e.grp == ses(t).cur)
 		return uint64_t(t->n) + i;
 	return uint64_t(e.code & SY_GBL ? 2 : 3) * t->n + i;
 }
@@ -154,8 +157,8 @@ static uint32_t lowval(const symtab *t, word v)
 static bool shown(const symtab *t, uint32_t i)
 {
 	const sym &e = t->e[i];
-	if (t->ddt)
-		return typed(t, i) || e.grp == t->cur || (e.code & SY_GBL);
+	if (ses(t).ddt)
+		return typed(t, i) || e.grp == ses(t).cur || (e.code & SY_GBL);
 	word v;
 	return symname(t, e.name, uint32_t(strlen(e.name)), &v) && v == e.value;
 }
@@ -202,14 +205,7 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	word s = e->value;
 	char *p = stpcpy(out, e->name);
 	*p++ = '+';
-	// k in octal: at most 6 digits.
-	char d[8];
-	int nd = 0;
-	for (word x = v - s; x; x >>= 3)
-		d[nd++] = char('0' + (x & 7));
-	while (nd)
-		*p++ = d[--nd];
-	*p = 0;
+	numtext(p, v - s, 8); // k in octal: at most 6 digits
 	return true;
 }
 
@@ -232,7 +228,7 @@ int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp
 	*v = e.value;
 	if (grp)
 		*grp = e.grp;
-	if (typed(t, i) || e.grp == t->cur || (e.code & SY_GBL))
+	if (typed(t, i) || e.grp == ses(t).cur || (e.code & SY_GBL))
 		return 1;
 	// Only other programs' locals have it: one program's, or more than one's.
 	for (uint32_t k = a + 1; k < t->nname && !strcmp(t->e[t->byname[k]].name, key); k++)
@@ -246,33 +242,32 @@ bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 	return symlook(t, s, len, v, nullptr) != 0;
 }
 
-bool symdef(symtab *t, const char *name, word v)
+bool symdef(symtab *t, symses *s, const char *name, word v)
 {
 	// A name of the current program, or one defined before, takes the new value where it is.
 	for (uint32_t i = 0; i < t->n; i++)
-		if ((typed(t, i) || (t->e[i].grp == t->cur && real(t->e[i]))) &&
+		if ((typed(t, i) || (t->e[i].grp == s->cur && real(t->e[i]))) &&
 		    !strcmp(t->e[i].name, name)) {
 			t->e[i].value = v;
 			symsort(t);
 			return true;
 		}
-	uint32_t grp = t->ng ? t->cur : 0;
+	uint32_t grp = t->ng ? s->cur : 0;
 	if (!symadd(t, name, SY_GBL, v))
 		return false;
 	t->e[t->n - 1].grp = grp;
-	t->ntyp++;
+	s->ntyp++;
 	symsort(t);
 	return true;
 }
 
-bool symprog(symtab *t, const char *s, uint32_t len)
+bool symprog(const symtab *t, const char *s, uint32_t len, uint32_t *g)
 {
 	char key[SYMLEN + 1];
 	upname(key, s, len < SYMLEN ? len : SYMLEN);
-	for (uint32_t g = 0; g < t->ng; g++)
-		if (t->g[g].name[0] && !strcmp(t->g[g].name, key)) {
-			t->cur = g;
-			symsort(t);
+	for (uint32_t i = 0; i < t->ng; i++)
+		if (t->g[i].name[0] && !strcmp(t->g[i].name, key)) {
+			*g = i;
 			return true;
 		}
 	return false;

@@ -30,6 +30,15 @@ struct symgrp {
 	uint32_t level;        // ITS: 0 GLOBAL, 1 a program, 2 and up blocks; DEC: a block's level
 };
 
+// DDT's session over a table, owned by the console: which program is current, the names typed
+// at the keyboard, and whose names typeout may use. A table without one has program 0 current,
+// no names typed, and types any name that reads back.
+struct symses {
+	uint32_t cur;  // the current program: the group searched first (0 at start)
+	uint32_t ntyp; // the last ntyp entries were defined at the keyboard, the newest first
+	bool ddt;      // DDT's typeout: no other program's locals; else any name that reads back
+};
+
 struct symtab {
 	sym e[SYMMAX];          // the symbols, in table order (group headers not among them)
 	uint32_t n;             // how many
@@ -39,12 +48,10 @@ struct symtab {
 	uint32_t nval;
 	uint32_t byname[SYMMAX]; // the input candidates, by name, then search order
 	uint32_t nname;
-	uint32_t lo;   // the lowest symbol value NAME+k is typed from (60)
-	uint32_t ofs;  // k stays below this (100)
-	char why[160]; // why a table was refused
-	uint32_t cur;  // the current program: the group searched first (0 at start)
-	uint32_t ntyp; // the last ntyp entries were defined at the keyboard, the newest first
-	bool ddt;      // DDT's typeout: no other program's locals; else any name that reads back
+	uint32_t lo;       // the lowest symbol value NAME+k is typed from (60)
+	uint32_t ofs;      // k stays below this (100)
+	char why[160];     // why a table was refused
+	const symses *ses; // the session the lookups follow, null for none
 };
 
 // Empty t, with the usual limits 60 and 100.
@@ -59,12 +66,13 @@ bool symadd(symtab *t, const char *name, int code, word value);
 bool symappend(symtab *t, const symtab *s);
 // Sort the lookups once the table is read, and again when the current program changes.
 void symsort(symtab *t);
-// Define name (up to SYMLEN characters, upper case) as v at the keyboard: a name of the current
-// program, or one defined so before, takes the new value; any other is searched before every
-// other name. false when t is full.
-bool symdef(symtab *t, const char *name, word v);
-// Make the program (group) named s[0..len-1] current; false when t has none of that name.
-bool symprog(symtab *t, const char *s, uint32_t len);
+// Define name (up to SYMLEN characters, upper case) as v at the keyboard in session s (t's): a
+// name of the current program, or one defined so before, takes the new value; any other is
+// searched before every other name and counted in s. false when t is full.
+bool symdef(symtab *t, symses *s, const char *name, word v);
+// The program (group) named s[0..len-1] in *g; false when t has none of that name. The caller
+// makes it current in its session and sorts again.
+bool symprog(const symtab *t, const char *s, uint32_t len, uint32_t *g);
 // The value of the name s[0..len-1] in *v, and the group it was found in (grp may be null): 0
 // when no symbol has it, 1 when found, 2 when found only among another program's locals, 3 among
 // the locals of more than one other program (the first's is taken). DDT reads it, and says so.

@@ -24,6 +24,13 @@ constexpr word INST_M_DEV = 0774;
 constexpr int INST_V_IOP = 23; // input-output operation, bits 25-23
 constexpr word INST_M_IOP = 07;
 
+// A floating word: the sign, the exponent excess 200 in bits 34-27, the fraction in bits 26-0,
+// normalized to at least one half (a negative number is the whole word's two's complement).
+constexpr int FLT_V_EXP = 27;
+constexpr word FLT_M_EXP = 0377;
+constexpr word FLT_M_FRAC = 0777777777;
+constexpr word FLT_NORM = 0400000000; // a normalized fraction's top bit: one half
+
 // Core: every address an instruction can name.
 constexpr uint32_t CORE_N = uint32_t(INST_M_Y) + 1; // words of core, 0-777777
 
@@ -34,5 +41,11 @@ constexpr word OP_IO = 0700; // operations 700-777 are input-output instructions
 
 constexpr word lh(word w) { return w >> HALF_V & HALF_M; }
 constexpr word rh(word w) { return w & HALF_M; }
+// An instruction's fields.
 constexpr word op(word w) { return w >> INST_V_OP & INST_M_OP; }
+constexpr word ac(word w) { return w >> INST_V_AC & INST_M_AC; }
+constexpr bool ind(word w) { return w >> INST_V_IND & 1; }
+constexpr word xr(word w) { return w >> INST_V_XR & INST_M_XR; }
+constexpr word dev(word w) { return w >> INST_V_DEV & INST_M_DEV; } // four times the device
+constexpr word iop(word w) { return w >> INST_V_IOP & INST_M_IOP; }
 constexpr word rotl(word w) { return (w << 1 | w >> 35) & WORD_M; }

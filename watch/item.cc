@@ -6,12 +6,6 @@
 #include "pdp6/pdp6.h"
 #include "watch/watch.h"
 
-static bool namec(char c)
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-	       c == '.' || c == '$' || c == '%';
-}
-
 // One location at *p: a name or an octal number, then any +k (octal); *p moves past it. Null, or
 // why it is not one.
 static const char *loc(const char **p, uint32_t *a)
@@ -21,7 +15,7 @@ static const char *loc(const char **p, uint32_t *a)
 	for (bool first = true;; first = false) {
 		const char *s = *p;
 		uint32_t n = 0;
-		while (namec(s[n]))
+		while (namechr(s[n]))
 			n++;
 		if (n == 0)
 			return first ? "no location" : "no number after +";

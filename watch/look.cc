@@ -98,6 +98,6 @@ void linetext(const wline *l, char *out)
 		break;
 	}
 	for (p = out; *p; p++)
-		if (*p == 033)
+		if (*p == ESC)
 			*p = '$'; // as the console types it
 }

@@ -6,20 +6,33 @@
 #include <time.h>
 
 #include "args/opts.h"
-#include "args/symfile.h"
+#include "files/symfile.h"
 #include "machine/machine.h"
 #include "names/names.h"
 #include "term/term.h"
 #include "watch/watch.h"
 
-static symtab tab;      // the -y files' symbols, all in one table
-static char obuf[4096]; // standard output's buffer, static: none from the heap
-static const char *usage6 =
-        "usage: con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
+static symtab tab;                 // the -y files' symbols, all in one table
+static char obuf[4096];            // standard output's buffer, static: none from the heap
+constexpr int ONCE = 1, COUNT = 2; // the options with long names only
+constexpr opt opts[] = {
+        {'y', "symbols", true, "FILE",
+         "read the symbols of FILE: an SBLK or SAV file's\n"
+         "table, NAME VALUE lines or con6-load -n's listing;\n"
+         "as often as there are files"},
+        {'r', nullptr, true, "HZ", "read the words HZ times a second, 1-100 (10)"},
+        {ONCE, "once", false, nullptr, "print one reading as text and exit"},
+        {COUNT, "count", true, "N", "print N readings as text, with each word's rate"},
+        {0, nullptr, false}};
+static about me = {"con6-watch",
+                   "con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...",
+                   "Follow words of memory live as they change: each ITEM a NAME, an octal\n"
+                   "address, NAME+K or a range A-B, with a mode suffix.",
+                   opts};
 
 [[noreturn]] static void usage()
 {
-	fputs(usage6, stderr);
+	usageline(&me, stderr);
 	exit(1);
 }
 
@@ -81,19 +94,8 @@ int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
 	if (!*lead6)
-		usage6 = "usage: con6-watch [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
-	if (argc == 2 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
-		fputs(usage6, stdout);
-		if (fflush(stdout) != 0 || ferror(stdout))
-			die("standard output", strerror(errno));
-		return 0;
-	}
-	constexpr int ONCE = 1, COUNT = 2; // the options with long names only
-	constexpr opt opts[] = {{'y', "symbols", true},
-	                        {'r', nullptr, true},
-	                        {ONCE, "once", false},
-	                        {COUNT, "count", true},
-	                        {0, nullptr, false}};
+		me.usage = "con6-watch [-y FILE]... [-r HZ] [--once | --count N] ITEM...";
+	stdopts(&me, argc, argv);
 	const char *image = nullptr, *v;
 	const char *items[WMAX];
 	int nitems = 0, count = -1; // count: -1 the live view, 0 --once, else --count's readings
@@ -102,7 +104,8 @@ int main(int argc, char *argv[])
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
 		if (c == 'y') {
-			symfile(&tab, v);
+			if (!symfile(&tab, v))
+				exit(1);
 			ws.syms = &tab;
 		} else if (c == 'r') {
 			ws.hz = decimal("-r", v, 1, HZ_MAX, "reads a second, 1-100");
@@ -114,6 +117,8 @@ int main(int argc, char *argv[])
 			image = v;
 		} else if (c == A_OPERAND && nitems < WMAX) {
 			items[nitems++] = v;
+		} else if (c == A_UNKNOWN || c == A_NOVALUE) {
+			badopt(&me, c, v, 1);
 		} else {
 			usage();
 		}
@@ -126,7 +131,8 @@ int main(int argc, char *argv[])
 	for (int k = 0; k < nitems; k++)
 		if (const char *why = additem(items[k]))
 			die(items[k], why);
-	init6(image, false); // the watch only reads: a missing image is refused, not made
+	if (!init6(image, false)) // the watch only reads: a missing image is refused, not made
+		return 1;
 	if (count < 0) {
 		live(image ? image : "/dev/mem");
 	} else {
@@ -134,6 +140,5 @@ int main(int argc, char *argv[])
 		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});
 		readings(count);
 	}
-	deinit6();
-	return 0;
+	return deinit6() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "curs/curs.h"
 #include "machine/machine.h"
+#include "pdp6/pdp6.h"
 #include "watch/watch.h"
 
 constexpr int TOP = 2;       // the row of the first line
@@ -21,17 +22,19 @@ static char entry[ITEMLEN + 1]; // the item being typed at the add prompt
 static int nentry = -1;         // its length, -1 when none is being typed
 static char msg[ITEMLEN + 80];  // why the last item typed was refused, until the next key
 
-constexpr int ROWMAX = 0400;  // rows whose last drawing is kept, to draw only what changed
-constexpr int COLMAX = 01000; // columns of it kept
+constexpr int ROWMAX = 0400; // rows whose last drawing is kept, to draw only what changed
+// A row as kept: the mark and the text, the rate and the mode, the light and the end. It holds
+// no blanks between them, so the widest window keeps its rows whole.
+constexpr int ROWLEN = 2 + TEXTLEN + 24;
 
-static char drawn[ROWMAX][COLMAX + 2]; // each row as last drawn, then whether it was lit
+static char drawn[ROWMAX][ROWLEN]; // each row as last drawn, then whether it was lit
 
 static int rows() { return LINES - TOP - 2; }
 
-// Line i at row as the screen shows it into s: the cursor's mark, the text cut to fit, the rate
-// and the mode at the right; then a byte saying whether the typeout is lit, and the end. The
-// typeout starts at *split.
-static void rowtext(int i, double now, char *s, int *split)
+// Line i as the screen shows it into s: the cursor's mark and the text cut to fit, then the rate
+// and the mode that stand at the right, then a byte saying whether the typeout is lit, and the
+// end. The typeout starts at *split and the rate at *right.
+static void rowtext(int i, double now, char *s, int *split, int *right)
 {
 	const wline *l = &ws.l[i];
 	char t[TEXTLEN + 1];
@@ -39,9 +42,9 @@ static void rowtext(int i, double now, char *s, int *split)
 	int width = COLS - 2 - RIGHT - 1;
 	*split = 2 + int(strstr(t, "/   ") - t) + 4;
 	*split = *split < 2 + width ? *split : 2 + width; // a name too long for the window
-	snprintf(s, COLMAX + 1, "%s%-*.*s %7.1f/s  %s", i == cur ? "> " : "  ", width, width, t,
-	         rate(l), SHORT[l->mode]);
-	int n = int(strlen(s));
+	int n = snprintf(s, ROWLEN, "%s%.*s", i == cur ? "> " : "  ", width, t);
+	*right = n;
+	n += snprintf(s + n, size_t(ROWLEN - n), "%7.1f/s  %s", rate(l), SHORT[l->mode]);
 	s[n] = l->lit >= 0 && now - l->lit < LIT_S ? 'r' : 'n';
 	s[n + 1] = 0;
 }
@@ -49,16 +52,16 @@ static void rowtext(int i, double now, char *s, int *split)
 // Draw line i at row, unless it shows so already (when full is false).
 static void drawline(int row, int i, double now, bool full)
 {
-	char s[COLMAX + 2];
-	int split;
-	rowtext(i, now, s, &split);
+	char s[ROWLEN];
+	int split, right;
+	rowtext(i, now, s, &split, &right);
 	if (!full && row < ROWMAX && !strcmp(drawn[row], s))
 		return;
 	if (row < ROWMAX)
 		strcpy(drawn[row], s);
 	int n = int(strlen(s)) - 1;
 	bool lit = s[n] == 'r';
-	int end = COLS - RIGHT - 1 < n ? COLS - RIGHT - 1 : n; // the typeout: to its last character
+	int end = right; // the typeout: to its last character
 	while (end > split && s[end - 1] == ' ')
 		end--;
 	move(row, 0);
@@ -67,8 +70,16 @@ static void drawline(int row, int i, double now, bool full)
 		attrset(A_REVERSE);
 	addnstr(s + split, end - split);
 	attrset(A_NORMAL);
-	addnstr(s + end, n - end);
+	addnstr(s + end, right - end);
 	clrtoeol();
+	mvaddnstr(row, COLS - RIGHT, s + right, n - right);
+}
+
+// The cursor on a line, or on the first place when there is none.
+static void clampcur()
+{
+	cur = cur >= ws.n ? ws.n - 1 : cur;
+	cur = cur < 0 ? 0 : cur;
 }
 
 // The whole screen anew when full; else only the lines whose text, rate or light changed.
@@ -89,14 +100,15 @@ static void draw(const char *name, double now, bool full)
 	}
 	if (full) {
 		mvaddstr(0, 0, "con6-watch  ");
-		addnstr(name, COLS - 24 - getcurx(stdscr));
+		cname(name, COLS - 24 - getcurx(stdscr));
 		printw("  %d Hz", ws.hz);
 		if (paused)
 			mvaddstr(0, COLS - 7, "paused");
 	}
-	cur = cur >= ws.n ? ws.n - 1 : cur < 0 ? 0 : cur;
+	clampcur();
 	top = cur < top ? cur : cur >= top + rows() ? cur - rows() + 1 : top;
-	top = top > 0 && top + rows() > ws.n ? (ws.n > rows() ? ws.n - rows() : 0) : top;
+	top = top + rows() > ws.n ? ws.n - rows() : top;
+	top = top < 0 ? 0 : top;
 	if (ws.n == 0)
 		mvaddstr(TOP, 2, "nothing watched: a adds a location");
 	for (int r = 0; r < rows() && top + r < ws.n; r++)
@@ -122,7 +134,7 @@ static bool itemc(int c)
 // One key at the add prompt.
 static void typing(int c)
 {
-	if (c > 0 && c < 0177 && itemc(c) && nentry < ITEMLEN) {
+	if (c > 0 && c < DEL && itemc(c) && nentry < ITEMLEN) {
 		entry[nentry++] = char(c);
 		entry[nentry] = 0;
 	} else if (cedit(c, entry, &nentry)) {
@@ -171,6 +183,7 @@ static bool key(int c)
 		paused = !paused;
 		ws.again = !paused; // what changed while paused shows; no rate counts the pause
 	}
+	clampcur(); // the next key of the same read finds the cursor on a line
 	return true;
 }
 

@@ -490,14 +490,14 @@ TEST_F(board, Ddt)
 
 // The system calls on "/dev/mem", from qemu-arm's log: after the device tree, read and closed,
 // the only file opened, read-write, synchronous, with 64-bit offsets; one mapping, the 4 KiB
-// page of the registers and nothing of the SoC's other devices; unmapped at exit. Arguments
-// change nothing.
+// page of the registers and nothing of the SoC's other devices; unmapped at exit. An operand
+// changes nothing.
 TEST_F(board, DevMemCalls)
 {
 	makefile();
 	put(SW, 0777);
 	std::string log = root + "/strace"; // "/strace" to the emulator
-	ptyresult r = con6("1000001[\032", {"-strace", "-D", "/strace"}, {"--help", "/tmp/x.img"});
+	ptyresult r = con6("1000001[\032", {"-strace", "-D", "/strace"}, {"/tmp/x.img"});
 	EXPECT_EQ(show(r.out), show("1000001[   777   \r\n"));
 	EXPECT_EQ(r.err, "");
 	std::vector<std::string> calls; // "PID call(args) = result", PID dropped
@@ -595,6 +595,31 @@ TEST_F(board, OnlyOnACycloneVSoC)
 		EXPECT_EQ(opens, go ? DT + " /dev/mem " : DT + " ");
 		unlink(mem.c_str());
 	}
+}
+
+// On any machine (here, as on a PC, with no device tree) each board program answers --help,
+// --version and a mistaken option before it looks for the board.
+TEST_F(board, ArgumentsBeforeTheBoard)
+{
+	makefile();
+	unlink(dt.c_str());
+	for (std::string prog : {"con6", "con6-load", "con6-dump", "con6-watch"})
+		for (std::string a : {"--help", "--version", "-x"}) {
+			SCOPED_TRACE(prog + " " + a);
+			ptyresult r = tool(prog.c_str(), {a});
+			std::string first = r.out.substr(0, r.out.find('\n'));
+			if (a == "-x") {
+				EXPECT_EQ(status(r.status), "exited with 1");
+				EXPECT_EQ(r.err, "ERROR: -x: no such option (" + prog +
+				                         " --help lists them)\n");
+			} else {
+				EXPECT_EQ(status(r.status), "exited with 0");
+				EXPECT_EQ(r.err, "");
+				EXPECT_EQ(
+				        first.substr(0, first.find(a == "--help" ? '[' : ')') + 1),
+				        a == "--help" ? "usage: " + prog + " [" : prog + " (con6)");
+			}
+		}
 }
 
 // A one-word load: address, right half, left half at their physical addresses; the read-back

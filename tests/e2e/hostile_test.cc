@@ -174,6 +174,11 @@ TEST_F(hostile, control_characters_in_caret_form)
 	const std::string n = "x\033]2;owned\a\033[2J\177.txt", shown = "x^[]2;owned^G^[[2J^?.txt";
 	spit(n, TWO);
 	std::string got = "\033d\t.txt", gotshown = "^[d^I.txt";
+	// C1 controls, as bytes of their own (CSI) and in UTF-8 (U+009D, OSC): M- and caret form.
+	const std::string c1 = "y\2332J\302\235t.txt", c1shown = "yM-^[2JM-^]t.txt";
+	spit(c1, TWO);
+	spit("u.simh", "d 1000 \302\2352J\n");
+	std::string c1got = "\302\233d.txt", c1gotshown = "M-^[d.txt";
 	struct rowt {
 		std::vector<std::string> args;
 		int code;
@@ -199,6 +204,21 @@ TEST_F(hostile, control_characters_in_caret_form)
 	         "",
 	         "ERROR: " + shown + "^G: No such file or directory\n"},
 	        {{CON6_SIM, n + "/\033"}, 1, "", "ERROR: " + shown + "/^[: Not a directory\n"},
+	        {{CON6_LOAD, "-n", c1}, 0, "1000-1001 2 words\n" + c1shown + TWOSUM + "\n", ""},
+	        {{CON6_LOAD, "core.img", c1 + "\233"},
+	         1,
+	         "",
+	         "ERROR: " + c1shown + "M-^[: No such file or directory\n"},
+	        {{CON6_LOAD, "core.img", "u.simh"},
+	         1,
+	         "",
+	         "ERROR: u.simh: line 1: SimH script: not d ADDR WORD: M-^]2J is not an octal "
+	         "word\n"},
+	        {{CON6_DUMP, "core.img", "1000", "1001", c1got}, 0, c1gotshown + TWOSUM + "\n", ""},
+	        {{CON6_SIM, "-y", c1},
+	         1,
+	         "",
+	         "ERROR: " + c1shown + ": no symbol table: the file is octal text\n"},
 	};
 	for (auto &r : rows) {
 		SCOPED_TRACE(show(r.args.back()));
@@ -208,6 +228,7 @@ TEST_F(hostile, control_characters_in_caret_form)
 		EXPECT_EQ(show(x.err), show(r.err));
 	}
 	EXPECT_EQ(file(got), TWODUMP);
+	EXPECT_EQ(file(c1got), TWODUMP);
 }
 
 // In a sticky directory open to all, a link or FIFO that another user made is not written
@@ -324,8 +345,6 @@ TEST_F(hostile, options_anywhere)
 	const std::string dumped = "1000/ 201040000003 ; GO: MOVEI 1,3\n"
 	                           "1001/ 200121001007 ; MOVE 2,@PTR(1)\n";
 	const std::string plain = "1000/ 201040000003 ; MOVEI 1,3\n";
-	const std::string usage = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
-	                          "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
 	struct rowt {
 		std::string cmd;
 		int code;
@@ -344,8 +363,10 @@ TEST_F(hostile, options_anywhere)
 	        {L + " core.img f.txt --no-verify", 0,
 	         "f.txt" + TWOSUM + ": loaded, not verified\n", ""},
 	        {L + " core.img -ftext f.txt", 0, "f.txt" + TWOSUM + ": loaded and verified\n", ""},
-	        {L + " core.img --check=x f.txt", 1, "", usage},
-	        {L + " core.img -nf f.txt", 1, "", usage},
+	        {L + " core.img --check=x f.txt", 1, "",
+	         "ERROR: --check=x: --check takes no value\n"},
+	        {L + " core.img -nf f.txt", 1, "",
+	         "ERROR: -nf: -n takes no value: give each option apart\n"},
 	        {L + " core.img -- --check", 1, "", "ERROR: --check: No such file or directory\n"},
 	};
 	for (auto &r : rows) {
@@ -391,6 +412,50 @@ TEST_F(hostile, messages_name_the_fault)
 	ASSERT_EQ(symlink("gone.txt", "dangling.txt"), 0);
 	x = run({CON6_DUMP, "core.img", "1000", "1000", "dangling.txt"});
 	EXPECT_EQ(x.err, "ERROR: dangling.txt: a symbolic link to a file that does not exist\n");
+}
+
+// With --diff, status 1 says "words differ": trouble is 2, whichever part meets it (the old
+// file, the image, a table, an option, the memory limit).
+TEST_F(hostile, diff_trouble_is_not_an_answer)
+{
+	spit("old.txt", TWO);
+	ASSERT_EQ(mkdir("olddir", 0755), 0);
+	ASSERT_EQ(mkdir("dir.img", 0755), 0);
+	spit("short.img", "12345678");
+	for (auto [name, size] : {std::pair{"big.sav", (64 << 20) + 1}, {"mid.sav", 40 << 20}}) {
+		int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(ftruncate(fd, size), 0);
+		close(fd);
+	}
+	const std::string D = CON6_DUMP;
+	struct rowt {
+		std::string cmd, err;
+	} rows[] = {
+		{D + " core.img --diff olddir 1000 1001", "olddir: Is a directory"},
+		{D + " core.img --diff big.sav 1000 1001",
+		 "big.sav: longer than 67108864 bytes, the most a program file has"},
+		{D + " none.img --diff old.txt 1000 1001",
+		 "none.img: No such file or directory; con6-sim makes a new image"},
+		{D + " short.img --diff old.txt 1000 1001",
+		 "short.img: 8 bytes, not " + std::to_string(IMG_BYTES)},
+		{D + " dir.img --diff old.txt 1000 1001", "dir.img: not a regular file"},
+		{D + " core.img -y none.txt --diff old.txt 1000 1001",
+		 "none.txt: No such file or directory"},
+		{D + " core.img -f tape --diff old.txt 1000 1001",
+		 "-f: tape is not sav, rim, sblk, text or simh"},
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers reserve terabytes for themselves
+		{"ulimit -v 32768; " + D + " core.img --diff mid.sav 1000 1001",
+		 "mid.sav: no memory to read it into (41943041 bytes): Cannot allocate memory"},
+#endif
+	};
+	for (auto &r : rows) {
+		SCOPED_TRACE(r.cmd);
+		res x = sh(r.cmd);
+		EXPECT_EQ(x.code, 2);
+		EXPECT_EQ(x.out, "");
+		EXPECT_EQ(x.err, "ERROR: " + r.err + "\n");
+	}
 }
 
 // The usage line asked for, onto a standard output that cannot take it, is an error.

@@ -96,6 +96,13 @@ static const std::string DUSAGE =
         "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] "
         "[-y FILE]... {FROM TO FILE | --diff OLD FROM TO}\n";
 
+// Where a row wants the usage line on standard output, the help asked for: out's first line,
+// which is all the row says of it (tests/e2e/cli_test.cc reads the rest).
+static std::string helped(const std::string &out, const std::string &want)
+{
+	return want.rfind("usage: ", 0) == 0 ? out.substr(0, out.find('\n') + 1) : out;
+}
+
 // Words in the core-dump packing of a SAV file: 36 bits in five bytes, the last holding four.
 static std::string sav5(const std::vector<uint64_t> &ws)
 {
@@ -173,7 +180,14 @@ static const std::vector<row> loadrows = {
          {},
          true},
         {"directory", {"IMG", "."}, "", 1, "", "ERROR: .: Is a directory\n", {}, true},
-        {"unknown_option", {"IMG", "-x", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
+        {"unknown_option",
+         {"IMG", "-x", "f.txt"},
+         TEXT,
+         1,
+         "",
+         "ERROR: -x: no such option (con6-load --help lists them)\n",
+         {},
+         true},
         {"no_file", {"IMG"}, "", 1, "", USAGE, {}, true},
         {"two_files", {"IMG", "f.txt", "f.txt"}, TEXT, 1, "", USAGE, {}, true},
         {"list_needs_no_image",
@@ -244,7 +258,14 @@ static const std::vector<row> loadrows = {
          "ERROR: -p: only a SAV file has a packing\n",
          {},
          true},
-        {"format_without_value", {"IMG", "f.txt", "-f"}, TEXT, 1, "", USAGE, {}, true},
+        {"format_without_value",
+         {"IMG", "f.txt", "-f"},
+         TEXT,
+         1,
+         "",
+         "ERROR: -f: needs a value: FORMAT\n",
+         {},
+         true},
         {"help", {"IMG", "--help"}, "", 0, USAGE, "", {}, true},
         {"help_alone", {"-h"}, "", 0, USAGE, "", {}, true},
         {"help_after_dashes_is_a_file",
@@ -286,7 +307,7 @@ TEST_P(loadtable, load)
 		argv.push_back(a == "IMG" ? "core.img" : a);
 	res r = run(argv);
 	EXPECT_EQ(r.code, c.code);
-	EXPECT_EQ(show(r.out), show(c.out));
+	EXPECT_EQ(show(helped(r.out, c.out)), show(c.out));
 	if (c.err.size() && c.err.back() != '\n') { // the reason is the decoder's: its start only
 		EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
 		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -498,7 +519,13 @@ static const std::vector<row> dumprows = {
          "",
          "ERROR: f.txt: line 2: the value is not an octal number of 36 bits\n",
          {}},
-        {"symbols_without_file", {"IMG", "0", "7", "-", "-y"}, "", 1, "", DUSAGE, {}},
+        {"symbols_without_file",
+         {"IMG", "0", "7", "-", "-y"},
+         "",
+         1,
+         "",
+         "ERROR: -y: needs a value: FILE\n",
+         {}},
         {"missing_argument", {"IMG", "0", "7"}, "", 1, "", DUSAGE, {}, true},
         {"help", {"-h"}, "", 0, DUSAGE, "", {}, true},
         {"missing_image",
@@ -541,7 +568,7 @@ TEST_P(dumptable, dump)
 		argv.push_back(a == "IMG" ? "core.img" : a);
 	res r = run(argv);
 	EXPECT_EQ(r.code, c.code);
-	EXPECT_EQ(show(r.out), show(c.out));
+	EXPECT_EQ(show(helped(r.out, c.out)), show(c.out));
 	EXPECT_EQ(r.err, c.err);
 	if (c.noimage)
 		EXPECT_FALSE(fs::exists("core.img")) << "the image was created";

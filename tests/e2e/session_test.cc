@@ -687,19 +687,32 @@ TEST_F(e2e_console, hangup_ends)
 	EXPECT_EQ(show(r.out), show("1000/   MOVEI 1,3   "));
 }
 
-// An argument that starts with "-" is an option, and there are none: usage, and no file made.
+// An argument that starts with "-" is an option: the help asked for, a mistaken one named, "-"
+// no image; no file made, the terminal as it was.
 TEST_F(e2e_console, options_give_usage)
 {
-	for (const char *a : {"-h", "--help", "-x", "-", "--x", "-y"}) {
-		SCOPED_TRACE(a);
-		ptyopts o = opts({a});
+	const std::string usage = "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]";
+	struct {
+		const char *arg;
+		int code;
+		std::string out, err; // out: its first line
+	} rows[] = {
+	        {"-h", 0, usage + "\r\n", ""},
+	        {"--help", 0, usage + "\r\n", ""},
+	        {"-x", 1, "", "ERROR: -x: no such option (con6-sim --help lists them)\n"},
+	        {"--x", 1, "", "ERROR: --x: no such option (con6-sim --help lists them)\n"},
+	        {"-", 1, "", usage + "\n"},
+	        {"-y", 1, "", "ERROR: -y: needs a value: FILE\n"},
+	};
+	for (auto &c : rows) {
+		SCOPED_TRACE(c.arg);
+		ptyopts o = opts({c.arg});
 		o.cwd = dir;
 		ptyresult r = ptyrun(o, {});
 		EXPECT_FALSE(r.hung);
-		bool help = a[1] == 'h' || !strcmp(a, "--help"); // asked for, as in every con6 tool
-		EXPECT_EQ(status(r.status), help ? "exited with 0" : "exited with 1");
-		EXPECT_EQ(r.out, help ? "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\r\n" : "");
-		EXPECT_EQ(r.err, help ? "" : "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
+		EXPECT_EQ(status(r.status), "exited with " + std::to_string(c.code));
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.out);
+		EXPECT_EQ(r.err, c.err);
 		ASSERT_TRUE(r.after_ok);
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 	}
@@ -843,8 +856,11 @@ TEST_F(e2e_console, bad_symbol_files_refused)
 		EXPECT_TRUE(sametty(r.before, r.after)) << ttydiff(r.before, r.after);
 		EXPECT_FALSE(fs::exists(at("core.img")));
 	}
-	// -y with no file is a usage mistake.
+	// -y with no file is a mistake named; -y - would read the keyboard.
 	ptyresult r = ptyrun(opts({"-y"}), {});
 	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
+	EXPECT_EQ(r.err, "ERROR: -y: needs a value: FILE\n");
+	r = ptyrun(opts({"-y", "-"}), {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	EXPECT_EQ(r.err, "ERROR: -y -: standard input is the keyboard: name the file of symbols\n");
 }

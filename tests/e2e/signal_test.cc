@@ -39,12 +39,7 @@ struct sig : testing::Test {
 		FILE *f = fopen(img.c_str(), "wb");
 		ASSERT_TRUE(f && fwrite(w.data(), 8, IMG_N, f) == IMG_N && fclose(f) == 0);
 	}
-	// Pass or fail: a tiny filesystem a test mounted in it is let go first.
-	void TearDown() override
-	{
-		umount2((dir + "/full").c_str(), MNT_DETACH);
-		rmscratch(dir);
-	}
+	void TearDown() override { rmscratch(dir); }
 	uint64_t word(size_t a)
 	{
 		uint64_t w = ~uint64_t{0};
@@ -352,37 +347,54 @@ TEST_F(sig, image_cut_short)
 	}
 }
 
-// A mount namespace of our own with a tmpfs of size bytes at dir: it goes away with this process.
-static std::string tinyfs(const std::string &dir, const char *size = "64k")
+// A tmpfs of 64 KiB of this process's own, attached nowhere, so that no mount of it can
+// reach another namespace, whether or not "/" is a mount point (a chroot's is not): *path,
+// "/proc/self/fd/N", reaches it while its descriptor *fd is open, here and in every program
+// started from here, which inherits it. Where this process may not mount, a user namespace of
+// its own gives it the right. "", or the call that failed and why.
+static std::string tinyfs(int *fd, std::string *path)
 {
-	if (unshare(CLONE_NEWNS) < 0) {
+	int fs = fsopen("tmpfs", FSOPEN_CLOEXEC);
+	if (fs < 0 && errno == EPERM) {
 		uid_t uid = getuid();
 		gid_t gid = getgid();
 		if (unshare(CLONE_NEWUSER | CLONE_NEWNS) < 0)
-			return std::string("unshare: ") + strerror(errno) +
-			       ": run as root or allow user namespaces";
+			return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") +
+			       strerror(errno) + ": run as root or allow user namespaces";
 		std::string m = "0 " + std::to_string(uid) + " 1";
 		std::string g = "0 " + std::to_string(gid) + " 1";
 		FILE *f;
 		if ((f = fopen("/proc/self/setgroups", "w")))
 			fputs("deny", f), fclose(f);
 		if (!(f = fopen("/proc/self/uid_map", "w")) || fputs(m.c_str(), f) < 0 || fclose(f))
-			return "uid_map";
+			return std::string("writing /proc/self/uid_map: ") + strerror(errno);
 		if (!(f = fopen("/proc/self/gid_map", "w")) || fputs(g.c_str(), f) < 0 || fclose(f))
-			return "gid_map";
+			return std::string("writing /proc/self/gid_map: ") + strerror(errno);
+		fs = fsopen("tmpfs", FSOPEN_CLOEXEC);
 	}
-	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) < 0 ||
-	    mount("con6", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) < 0)
-		return std::string("mount tmpfs: ") + strerror(errno);
+	if (fs < 0)
+		return std::string("fsopen(\"tmpfs\"): ") + strerror(errno);
+	if (fsconfig(fs, FSCONFIG_SET_STRING, "size", "64k", 0) < 0 ||
+	    fsconfig(fs, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) < 0) {
+		std::string why = std::string("fsconfig(tmpfs, size=64k): ") + strerror(errno);
+		close(fs);
+		return why;
+	}
+	*fd = fsmount(fs, 0, 0); // inherited: the programs under test reach it through it
+	std::string why = std::string("fsmount(tmpfs): ") + strerror(errno);
+	close(fs);
+	if (*fd < 0)
+		return why;
+	*path = "/proc/self/fd/" + std::to_string(*fd);
 	return "";
 }
 
 // A new image on a filesystem without room for it is refused at start, and not left behind.
 TEST_F(sig, new_image_on_a_full_filesystem)
 {
-	std::string full = dir + "/full";
-	ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
-	std::string why = tinyfs(full);
+	std::string full;
+	int fd = -1;
+	std::string why = tinyfs(&fd, &full);
 	ASSERT_EQ(why, "") << "a tiny filesystem for the test";
 	std::string p = full + "/new.img";
 	ptyopts o;
@@ -393,16 +405,16 @@ TEST_F(sig, new_image_on_a_full_filesystem)
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "ERROR: " + p + ": No space left on device\n");
 	EXPECT_TRUE(fs::is_empty(full)) << "the new file was left behind";
-	umount2(full.c_str(), MNT_DETACH);
+	close(fd);
 }
 
 // A dump that fills its filesystem part-way leaves the old file byte for byte, and nothing
 // beside it.
 TEST_F(sig, dump_on_a_full_filesystem)
 {
-	std::string full = dir + "/full";
-	ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
-	std::string why = tinyfs(full);
+	std::string full;
+	int fd = -1;
+	std::string why = tinyfs(&fd, &full);
 	ASSERT_EQ(why, "") << "a tiny filesystem for the test";
 	std::string d = full + "/d.txt", old(40000, 'x');
 	FILE *f = fopen(d.c_str(), "wb");
@@ -416,58 +428,36 @@ TEST_F(sig, dump_on_a_full_filesystem)
 	EXPECT_EQ(r.err, "ERROR: " + d + ": No space left on device\n");
 	EXPECT_TRUE(file(d) == old) << "the old file changed";
 	EXPECT_EQ(std::distance(fs::directory_iterator(full), {}), 1) << "a file was left behind";
-	umount2(full.c_str(), MNT_DETACH);
+	close(fd);
 }
 
 // The tests above leave nothing in the temp directory, pass or fail: run in a process of their
-// own with an empty /tmp of its own (a private mount), they leave it empty.
+// own with a temp directory of their own (TMPDIR, empty, wherever this tree lies), they leave it
+// empty.
 TEST_F(sig, leaves_nothing_in_the_temp_directory)
 {
 	char self[4096];
 	ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
 	ASSERT_GT(n, 0);
 	self[n] = 0;
-	if (strncmp(self, "/tmp/", 5) == 0)
-		GTEST_SKIP() << "the tests are under /tmp, which the test hides";
-	int fd[2];
-	ASSERT_EQ(pipe(fd), 0);
+	std::string tmp = dir + "/tmp";
+	ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
 	pid_t pid = fork();
 	if (pid == 0) {
-		close(fd[0]);
-		std::string why = tinyfs("/tmp", "64m");
-		if (!why.empty()) {
-			(void)!write(fd[1], why.data(), why.size());
-			_exit(1);
-		}
-		setenv("TMPDIR", "/tmp", 1);
-		pid_t t = fork();
-		if (t == 0) {
-			int nul = open("/dev/null", O_WRONLY);
-			dup2(nul, 1), dup2(nul, 2);
-			execl(self, self,
-			      "--gtest_filter=sig.*-sig.leaves_nothing_in_the_temp_directory",
-			      (char *)nullptr);
-			_exit(127);
-		}
-		int st = 0;
-		waitpid(t, &st, 0);
-		std::string left;
-		if (!WIFEXITED(st) || WEXITSTATUS(st) > 1)
-			left = "(the tests did not run: " + status(st) + ") ";
-		for (auto &e : fs::directory_iterator("/tmp"))
-			left += e.path().filename().string() + " ";
-		(void)!write(fd[1], left.data(), left.size());
-		_exit(0);
+		setenv("TMPDIR", tmp.c_str(), 1);
+		int nul = open("/dev/null", O_WRONLY);
+		dup2(nul, 1), dup2(nul, 2);
+		execl(self, self, "--gtest_filter=sig.*-sig.leaves_nothing_in_the_temp_directory",
+		      (char *)nullptr);
+		_exit(127);
 	}
 	ASSERT_GT(pid, 0);
-	close(fd[1]);
-	std::string left;
-	char b[512];
-	for (ssize_t k; (k = read(fd[0], b, sizeof b)) > 0;)
-		left.append(b, size_t(k));
-	close(fd[0]);
 	int st = 0;
 	waitpid(pid, &st, 0);
-	ASSERT_EQ(status(st), "exited with 0") << left;
+	ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) <= 1)
+	        << "the tests did not run: " << status(st);
+	std::string left;
+	for (auto &e : fs::directory_iterator(tmp))
+		left += e.path().filename().string() + " ";
 	EXPECT_EQ(left, "") << "left in the temp directory";
 }

@@ -94,10 +94,15 @@ TEST_F(whole, killed_load_leaves_all_or_nothing)
 		}
 		ASSERT_GT(pid, 0);
 		int st = 0;
-		while (w[0] == oldw(0) && waitpid(pid, &st, WNOHANG) == 0)
+		pid_t done =
+		        0; // the loader, once reaped: it may end before the first deposit is seen
+		while (w[0] == oldw(0) && (done = waitpid(pid, &st, WNOHANG)) == 0)
 			; // the first deposit
-		kill(pid, SIGTERM);
-		ASSERT_EQ(waitpid(pid, &st, 0), pid);
+		ASSERT_GE(done, 0);
+		if (!done) {
+			kill(pid, SIGTERM);
+			ASSERT_EQ(waitpid(pid, &st, 0), pid);
+		}
 		size_t n = 0;
 		for (uint32_t a = 0; a < CORE_N; a++)
 			n += w[a] == neww(a);

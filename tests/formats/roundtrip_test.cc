@@ -167,9 +167,13 @@ TEST(roundtrip, Ends)
 	EXPECT_EQ(bytes(ob + 10, ob + nob), bytes({0x56, 0x00, 0x00, 0x20, 0x00}));
 	ASSERT_EQ(enc(F_TEXT, P_AUTO, 01000), 0);
 	EXPECT_EQ(std::string(ob, ob + nob), "1000/ 201040000003 ; MOVEI 1,3\nstart 1000\n");
-	// A start address past core is refused.
-	EXPECT_EQ(enc(F_SAV, P_CORE, 01000000), -1);
-	EXPECT_EQ(enc(F_RIM, P_AUTO, 01000000), -1);
+	// A start address past core is refused in every format, before a byte is written.
+	for (const fmtcase &c : fmts) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(enc(c.f, c.pk, 01000000), -1);
+		EXPECT_STREQ(P.err, "start address 1000000 past 777777");
+		EXPECT_EQ(nob, 0u);
+	}
 }
 
 // Text: operation 0 types as the number itself, so it gets no comment.

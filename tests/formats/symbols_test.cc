@@ -350,6 +350,10 @@ TEST(symbols, Refusals)
 	        {{0077777777777, 1}, "not a squoze name"},
 	        {{sq("X"), 0777770000000, 0040000000000 | sq("A", false), 1}, "no group header"},
 	        {{}, "no symbols"},
+	        // Program names and not one symbol: flat, with headers, and with a null entry.
+	        {{sq("MAIN"), 0, sq("SUBR"), 01000000}, "no symbols"},
+	        {{sq("MAIN"), 0777776000000, sq("SUBR"), 0777776000000}, "no symbols"},
+	        {{sq("MAIN"), 0, 0, 0}, "no symbols"},
 	};
 	for (auto &c : its) {
 		EXPECT_EQ(symits(&st, c.w.data(), c.w.size()), -1) << c.why;
@@ -369,6 +373,14 @@ TEST(symbols, Refusals)
 	ASSERT_EQ(enc(F_SAV, P_CORE, 0100), 0) << P.err;
 	EXPECT_EQ(rd(out()), -1);
 	EXPECT_NE(strstr(st.why, "leaves the saved core at 2000"), nullptr) << st.why;
+	// A SAV whose table holds a program's name and a null entry, no symbol (DDT's order).
+	P.blk[P.nblk++] = {02000, 4, P.nw};
+	for (word x : {sq("MAIN"), word(0), word(0), word(0)})
+		P.w[P.nw++] = x;
+	P.w[0] = 0777774002000;
+	ASSERT_EQ(enc(F_SAV, P_CORE, 0100), 0) << P.err;
+	EXPECT_EQ(rd(out()), -1);
+	EXPECT_NE(strstr(st.why, "no symbols in the table"), nullptr) << st.why;
 	EXPECT_EQ(rd("1000/ 254000001000\nstart 1000\n"), -1);
 	EXPECT_NE(strstr(st.why, "no symbol table: the file is octal text"), nullptr) << st.why;
 	EXPECT_EQ(rd("FOO 100\nBAR 1x\n"), -1);

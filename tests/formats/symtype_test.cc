@@ -167,13 +167,23 @@ static void fnv(uint64_t *h, const char *p)
 	while (*p++);
 }
 
-// Without a table, or with an empty one, every word types as it did before symbols: a sweep of
+// Without a table, with an empty one, or with one whose every symbol is half-killed or killed
+// (for input only, or for nothing), every word types as it did before symbols: a sweep of
 // every operation with each AC, indirect bit, index and a few addresses, against the FNV-1a
 // hash of that text from the disassembler as it was before tables existed.
 TEST(symtype, NoTableSameText)
 {
 	symclear(&st);
 	const word ys[] = {0, 1, 017, 060, 0100, 0777777, 0400000, 0123456};
+	static symtab dead; // a program's table with nothing to type: a symbol at each value
+	symclear(&dead);
+	ASSERT_TRUE(symgroup(&dead, "MAIN", 1));
+	for (word v = 0; v < 020; v++)
+		ASSERT_TRUE(symadd(&dead, v % 2 ? "HK" : "KL",
+		                   v % 2 ? SY_HKL | SY_GBL : SY_KIL | SY_LCL, v));
+	for (word y : ys)
+		ASSERT_TRUE(symadd(&dead, "HKY", SY_HKL | SY_LCL, y));
+	symsort(&dead);
 	uint64_t h[3] = {14695981039346656037ull, 14695981039346656037ull, 14695981039346656037ull};
 	for (word op = 0; op < 01000; op++)
 		for (word ac = 0; ac < 020; ac++)
@@ -183,7 +193,7 @@ TEST(symtype, NoTableSameText)
 						word w =
 						        op << 27 | ac << 23 | i << 22 | x << 18 | y;
 						fnv(&h[0], disasm(w, nullptr));
-						fnv(&h[1], disasm(w, nullptr));
+						fnv(&h[1], disasm(w, &dead));
 						fnv(&h[2], disasm(w, &st));
 					}
 	for (uint64_t x : h)
@@ -245,8 +255,9 @@ TEST(symtype, Radix50)
 		word w; // left-justified, code 0
 	} cases[] = {
 	        {"A", 013ull * 050 * 050 * 050 * 050 * 050},
-	        {"LOOKL", squoze("LOOKL")},
-	        {"556BPI", squoze("556BPI")},
+	        // L 26, O 31, O 31, K 25, L 26, blank 0: A-Z are 13-44, 0-9 1-12, . $ % 45-47.
+	        {"LOOKL", ((((026ull * 050 + 031) * 050 + 031) * 050 + 025) * 050 + 026) * 050},
+	        {"556BPI", ((((06ull * 050 + 06) * 050 + 07) * 050 + 014) * 050 + 032) * 050 + 023},
 	        {"%$.Z90",
 	         ((((047ull * 050 + 046) * 050 + 045) * 050 + 044) * 050 + 012) * 050 + 1},
 	};
@@ -270,10 +281,13 @@ TEST(symtype, Radix50)
 		EXPECT_EQ(strspn(six + strlen(c.name), " "), 6 - strlen(c.name)) << six;
 	}
 	char out[8];
-	EXPECT_FALSE(unsquoze(036411000000, out));      // 50^6: past every name
-	EXPECT_FALSE(unsquoze(squoze("A") + 013, out)); // "A    A": a blank inside
-	EXPECT_TRUE(unsquoze(0, out));                  // the null name
+	EXPECT_FALSE(unsquoze(036411000000, out));     // 50^6: past every name
+	EXPECT_FALSE(unsquoze(cases[0].w + 013, out)); // "A    A": a blank inside
+	EXPECT_TRUE(unsquoze(0, out));                 // the null name
 	EXPECT_STREQ(out, "");
-	EXPECT_EQ(squoze("LISTF2XYZ"), squoze("LISTF2")); // six count
-	EXPECT_EQ(squoze("A-B"), squoze("A B"));          // outside the set: a blank
+	// Six count: L 26, I 23, S 35, T 36, F 20, 2 3.
+	EXPECT_EQ(squoze("LISTF2XYZ"),
+	          ((((026ull * 050 + 023) * 050 + 035) * 050 + 036) * 050 + 020) * 050 + 3);
+	// Outside the set: a blank. A 13, blank, B 14.
+	EXPECT_EQ(squoze("A-B"), (013ull * 050 * 050 + 014) * 050 * 050 * 050);
 }

@@ -128,3 +128,146 @@ TEST_F(installed, sessions)
 	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
 	EXPECT_EQ(r.out, "LOOKL/   CAMN W,0(A)\nLOOKL+1/   CAME H,A(A)\nHIGH/   700200,,635550\n");
 }
+
+// The options a text names in its option lines: each -x or --name that begins a line's item
+// (a tag of the page's OPTIONS, the option column of --help), sorted, each once.
+static std::vector<std::string> optnames(const std::vector<std::string> &lines)
+{
+	std::vector<std::string> r;
+	for (auto &l : lines)
+		for (size_t i = 0; (i = l.find('-', i)) != std::string::npos; i++) {
+			if (i && l[i - 1] != ' ' && l[i - 1] != ',')
+				continue;
+			size_t j = i + (l[i + 1] == '-' ? 2 : 1), k = j;
+			while (k < l.size() &&
+			       (islower((unsigned char)l[k]) || (k > j && l[k] == '-')))
+				k++;
+			if (k > j && (l[i + 1] == '-' || k == j + 1))
+				r.push_back(l.substr(i, l[i + 1] == '-' ? k - i : 2));
+			i = k;
+		}
+	std::sort(r.begin(), r.end());
+	r.erase(std::unique(r.begin(), r.end()), r.end());
+	return r;
+}
+
+static std::vector<std::string> lines(const std::string &s)
+{
+	std::vector<std::string> r;
+	for (size_t i = 0, j; i < s.size(); i = j + 1) {
+		j = s.find('\n', i);
+		if (j == std::string::npos)
+			j = s.size();
+		r.push_back(s.substr(i, j - i));
+	}
+	return r;
+}
+
+// Every installed program's --help: its usage line, each option its manual page lists and no
+// other, every line of the help within 79 columns, the page named; --version as GNU programs
+// give it; a mistaken option named in one line; and either, onto a full disk, a failure.
+TEST_F(installed, help_version_and_mistakes)
+{
+	for (auto &p : PROGRAMS) {
+		SCOPED_TRACE(p);
+		ptyopts o;
+		o.in = stdin_kind::null;
+		o.argv = {bin + p, "--help"};
+		ptyresult r = ptyrun(o, {});
+		EXPECT_EQ(status(r.status), "exited with 0");
+		EXPECT_EQ(r.err, "");
+		std::vector<std::string> help = lines(r.out);
+		ASSERT_GT(help.size(), 3u);
+		EXPECT_EQ(help[0].rfind("usage: " + p + " ", 0), 0u) << help[0];
+		EXPECT_EQ(help.back(), "The manual page: man " + p);
+		std::vector<std::string> cols; // the option column of each option's line
+		for (size_t i = 1; i < help.size(); i++) {
+			EXPECT_LE(help[i].size(), 79u) << help[i];
+			if (help[i].rfind("  -", 0) == 0 || help[i].rfind("      --", 0) == 0)
+				cols.push_back(
+				        help[i].substr(0, help[i].find("  ", help[i].find('-'))));
+		}
+		o.argv = {which("man"), "-l", root + PREFIX + "/share/man/man1/" + p + ".1.gz"};
+		o.env = {"MANWIDTH=200", "MANPAGER=cat", "LC_ALL=C.UTF-8"};
+		r = ptyrun(o, {});
+		std::vector<std::string> tags; // the page's OPTIONS, its tags only
+		bool in = false;
+		for (auto &l : lines(r.out)) {
+			if (!l.empty() && l[0] != ' ')
+				in = l == "OPTIONS";
+			else if (in && l.rfind("       -", 0) == 0)
+				tags.push_back(l.substr(7));
+		}
+		EXPECT_EQ(optnames(cols), optnames(tags));
+		o.env = {};
+
+		o.argv = {bin + p, "--version"};
+		r = ptyrun(o, {});
+		EXPECT_EQ(status(r.status), "exited with 0");
+		EXPECT_EQ(r.out.substr(0, r.out.find('\n')), p + " (con6) " CON6_VERSION);
+		EXPECT_NE(r.out.find("\nCopyright (C) 2026 the con6 developers\nLicense MIT"),
+		          std::string::npos)
+		        << r.out;
+
+		o.argv = {bin + p, "-Q"};
+		r = ptyrun(o, {});
+		EXPECT_EQ(status(r.status), "exited with 1");
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "ERROR: -Q: no such option (" + p + " --help lists them)\n");
+
+		for (const char *a : {"--help", "--version"}) {
+			o.argv = {"/bin/sh", "-c", bin + p + " " + a + " >/dev/full"};
+			r = ptyrun(o, {});
+			EXPECT_EQ(status(r.status), "exited with 1") << a;
+			EXPECT_EQ(r.err, "ERROR: standard output: No space left on device\n") << a;
+		}
+	}
+}
+
+// The package's copyright file, machine-readable, grants what LICENSE at the root grants: the MIT
+// licence, word for word, from the con6 developers.
+TEST_F(installed, licence)
+{
+	std::string c = file(root + PREFIX + "/share/doc/con6-sim/copyright");
+	std::string l = file(CON6_DATA "/../../LICENSE");
+	EXPECT_EQ(c.rfind("Format: "
+	                  "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n",
+	                  0),
+	          0u);
+	EXPECT_NE(c.find("\nFiles: *\nCopyright: 2026 the con6 developers\nLicense: Expat\n"),
+	          std::string::npos);
+	EXPECT_NE(l.find("Copyright (c) 2026 the con6 developers\n"), std::string::npos);
+	// The grant: LICENSE from "Permission", and the stanza's text, its lines unindented and
+	// its " ." lines blank.
+	std::string want = l.substr(l.find("Permission is hereby granted"));
+	size_t at = c.find("\nLicense: Expat\n Permission");
+	ASSERT_NE(at, std::string::npos);
+	std::string got;
+	for (auto &line : lines(c.substr(at + 16)))
+		if (!line.empty())
+			got += (line == " ." ? "" : line.substr(1)) + "\n";
+	EXPECT_EQ(got, want);
+}
+
+// make uninstall into the same DESTDIR takes away every file make install put there, and
+// nothing else: another program's file in the shared directories stays.
+TEST_F(installed, uninstall_leaves_nothing)
+{
+	std::string other = root + PREFIX + "/bin/other";
+	FILE *f = fopen(other.c_str(), "w");
+	ASSERT_TRUE(f && fclose(f) == 0);
+	ptyopts o;
+	o.argv = {which("make"),       "-C",
+	          CON6_DATA "/../..",  "uninstall",
+	          "BUILD=" CON6_BUILD, "PREFIX=" + std::string(PREFIX),
+	          "DESTDIR=" + root};
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	ASSERT_EQ(status(r.status), "exited with 0") << r.out << r.err;
+	std::vector<std::string> left;
+	walk(root, "", left);
+	EXPECT_EQ(left, std::vector<std::string>{std::string(PREFIX) + "/bin/other"});
+	struct stat st;
+	EXPECT_NE(stat((root + PREFIX + "/share/doc/con6-sim").c_str(), &st), 0)
+	        << "the package's own directory stayed";
+}

@@ -15,10 +15,7 @@ constexpr uint32_t DOT = 01234567; // a current location with all 19 address bit
 // What ins echoes for one argument key.
 static std::string key(char c)
 {
-	return typed([c] {
-		con.ch = (unsigned char)c;
-		ins();
-	});
+	return typed([c] { ins(&con, c); });
 }
 
 TEST_F(argline, ParseTable)
@@ -61,12 +58,12 @@ TEST_F(argline, ParseTable)
 	};
 	for (auto &k : cases) {
 		SetUp();
-		con.dot = DOT;
+		con.x.dot = DOT;
 		put(k.line);
 		word v = 0;
-		EXPECT_EQ(typed([&] { v = parse(); }), k.out) << '"' << k.line << '"';
+		EXPECT_EQ(typed([&] { v = parse(&con); }), k.out) << '"' << k.line << '"';
 		EXPECT_EQ(v, k.v) << '"' << k.line << '"';
-		EXPECT_EQ(con.nbuf, k.left) << '"' << k.line << '"';
+		EXPECT_EQ(con.l.nbuf, k.left) << '"' << k.line << '"';
 	}
 }
 
@@ -74,9 +71,9 @@ TEST_F(argline, ParseConsumesTheLine)
 {
 	for (const char *line : {"17", "A", " . "}) {
 		put(line);
-		typed([] { parse(); });
+		typed([] { parse(&con); });
 		word v = 0;
-		EXPECT_EQ(typed([&] { v = parse(); }), "") << line;
+		EXPECT_EQ(typed([&] { v = parse(&con); }), "") << line;
 		EXPECT_EQ(v, PNONE) << line;
 	}
 }
@@ -84,17 +81,17 @@ TEST_F(argline, ParseConsumesTheLine)
 TEST_F(argline, BlanksStayBeforeLaterKeys)
 {
 	put("  ");
-	EXPECT_EQ(parse(), PNONE);
+	EXPECT_EQ(parse(&con), PNONE);
 	put("5");
-	EXPECT_STREQ(con.buf, "  5");
-	EXPECT_EQ(parse(), 5u);
+	EXPECT_STREQ(con.l.buf, "  5");
+	EXPECT_EQ(parse(&con), 5u);
 }
 
 TEST_F(argline, InsStoresAndEchoes)
 {
 	EXPECT_EQ(key('x'), "x");
-	EXPECT_EQ(con.nbuf, 1);
-	EXPECT_STREQ(con.buf, "x");
+	EXPECT_EQ(con.l.nbuf, 1);
+	EXPECT_STREQ(con.l.buf, "x");
 }
 
 // The 200th key and those after it are echoed, not stored: the argument is refused whole, and
@@ -103,28 +100,28 @@ TEST_F(argline, LongArgumentRefused)
 {
 	std::string keys(199, '1');
 	put(keys.c_str());
-	EXPECT_EQ(con.nbuf, 199);
-	EXPECT_EQ(con.buf[199], 0);
+	EXPECT_EQ(con.l.nbuf, 199);
+	EXPECT_EQ(con.l.buf[199], 0);
 	EXPECT_EQ(key('2'), "2");
 	EXPECT_EQ(key('3'), "3");
-	EXPECT_EQ(con.nbuf, 199);
-	EXPECT_EQ(con.buf[199], 0);
+	EXPECT_EQ(con.l.nbuf, 199);
+	EXPECT_EQ(con.l.buf[199], 0);
 	word v = 0;
-	EXPECT_EQ(typed([&] { v = parse(); }), "?U? ");
+	EXPECT_EQ(typed([&] { v = parse(&con); }), "?U? ");
 	EXPECT_EQ(v, PBAD);
-	EXPECT_EQ(con.nbuf, 0);
+	EXPECT_EQ(con.l.nbuf, 0);
 	put("5");
-	EXPECT_EQ(parse(), 5u);
+	EXPECT_EQ(parse(&con), 5u);
 }
 
 TEST_F(argline, EraseShortensTheLine)
 {
-	con.erasec = 0177;
+	con.k.erasec = 0177;
 	put("12");
-	typed([] { cmd(0177); });
-	EXPECT_EQ(parse(), 1u);
-	typed([] { cmd(0177); });
-	EXPECT_EQ(con.nbuf, 0);
-	EXPECT_EQ(parse(), PNONE);
-	con.erasec = 0;
+	typed([] { cmd(&con, 0177); });
+	EXPECT_EQ(parse(&con), 1u);
+	typed([] { cmd(&con, 0177); });
+	EXPECT_EQ(con.l.nbuf, 0);
+	EXPECT_EQ(parse(&con), PNONE);
+	con.k.erasec = 0;
 }

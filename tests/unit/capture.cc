@@ -65,30 +65,20 @@ std::vector<std::string> writes(const std::function<void()> &f)
 	return out;
 }
 
+console con; // the console the unit tests drive
+
 void fresh::SetUp()
 {
-	memset(con.buf, 0, sizeof con.buf);
-	con.nbuf = 0;
-	con.nover = 0;
-	con.seq = 0;
-	con.bufstart = con.buf;
-	con.dot = 0;
-	con.addr = 0;
-	con.opened = 0;
-	con.q = 0;
-	con.spoilt = 0;
-	con.ddt = false;
-	ddtinit();
-	con.erasec = 0; // no terminal: raw left the saved settings zero
-	con.killc = 0;
+	coninit(&con, nullptr, false);
+	con.k.erasec = 0; // no terminal: raw left the saved settings zero
+	con.k.killc = 0;
 }
 
 void put(const char *s)
 {
 	typed([s] {
 		for (const char *p = s; *p; p++) {
-			con.ch = (unsigned char)*p;
-			ins();
+			ins(&con, *p);
 		}
 	});
 }

@@ -9,7 +9,8 @@
 
 #include "pdp6/ddt.h"
 
-static symtab st; // two programs: MAIN and OTHER
+static symtab st;  // two programs: MAIN and OTHER
+static symses ses; // DDT's session over it
 
 // MAIN: A 1000 (local), GO 1001 (global); OTHER: LOC 1002 and A 1003 (locals), G2 1004 (global).
 static void two()
@@ -22,8 +23,20 @@ static void two()
 	symadd(&st, "LOC", SY_LCL, 01002);
 	symadd(&st, "A", SY_LCL, 01003);
 	symadd(&st, "G2", SY_GBL, 01004);
-	st.ddt = true;
+	ses = {0, 0, true};
+	st.ses = &ses;
 	symsort(&st);
+}
+
+// The program made current, as DDT's $: makes it.
+static bool prog(const char *name)
+{
+	uint32_t g;
+	if (!symprog(&st, name, uint32_t(strlen(name)), &g))
+		return false;
+	ses.cur = g;
+	symsort(&st);
+	return true;
 }
 
 static ddtval rd(const char *s, const symtab *t = nullptr)
@@ -130,13 +143,13 @@ TEST(ddtread, Programs)
 	ddtval l = rd("LOC+1", &st);
 	EXPECT_EQ(l.v, 01003u);
 	EXPECT_EQ(l.far, 1);
-	ASSERT_TRUE(symprog(&st, "other", 5));
+	ASSERT_TRUE(prog("other"));
 	EXPECT_EQ(rd("A", &st).v, 01003u);
 	EXPECT_EQ(rd("LOC", &st).far, 0);
-	EXPECT_FALSE(symprog(&st, "NOPE", 4));
-	ASSERT_TRUE(symdef(&st, "ABCDEF", 0777));
+	EXPECT_FALSE(prog("NOPE"));
+	ASSERT_TRUE(symdef(&st, &ses, "ABCDEF", 0777));
 	EXPECT_EQ(rd("ABCDEFGH", &st).v, 0777u);
-	ASSERT_TRUE(symdef(&st, "ABCDEF", 0776)); // defined again: the new value
+	ASSERT_TRUE(symdef(&st, &ses, "ABCDEF", 0776)); // defined again: the new value
 	EXPECT_EQ(rd("ABCDEF", &st).v, 0776u);
 }
 
@@ -253,10 +266,10 @@ TEST(ddttype, Programs)
 	EXPECT_EQ(ty(0201000001002, TM_SYM, 8, &st), "MOVEI GO+1");
 	EXPECT_EQ(ty(0254000001000, TM_SYM, 8, &st), "JRST A");
 	EXPECT_EQ(ty(0201000001002, TM_SYM, 8, &st, true), "MOVEI 1002");
-	ASSERT_TRUE(symprog(&st, "OTHER", 5));
+	ASSERT_TRUE(prog("OTHER"));
 	EXPECT_EQ(ty(0201000001002, TM_SYM, 8, &st), "MOVEI LOC");
 	EXPECT_EQ(ty(0201000001003, TM_SYM, 8, &st), "MOVEI A");
 	EXPECT_EQ(ty(0254000001000, TM_SYM, 8, &st), "JRST 1000");
-	ASSERT_TRUE(symdef(&st, "NEW", 01000)); // a name defined at the keyboard comes first
+	ASSERT_TRUE(symdef(&st, &ses, "NEW", 01000)); // a name defined at the keyboard comes first
 	EXPECT_EQ(ty(0254000001000, TM_SYM, 8, &st), "JRST NEW");
 }

@@ -121,9 +121,9 @@ TEST_F(exprline, NumbersAsParsenum)
 	                      "687194767360",
 	                      "99999999999999"};
 	for (const char *s : nums) {
-		con.nbuf = 0;
+		con.l.nbuf = 0;
 		put(s);
-		trimbuf();
-		EXPECT_EQ(expr(s, strlen(s), nullptr, DOT, RADIX), parsenum()) << s;
+		trimbuf(&con);
+		EXPECT_EQ(expr(s, strlen(s), nullptr, DOT, RADIX), parsenum(&con)) << s;
 	}
 }

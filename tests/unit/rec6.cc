@@ -14,9 +14,9 @@ std::vector<acc> log6;
 
 const char lead6[] = "";
 
-void init6(const char *, bool) {}
+bool init6(const char *, bool) { return true; }
 
-void deinit6() {}
+bool deinit6() { return true; }
 
 bool ours6(const void *) { return false; }
 

@@ -37,19 +37,19 @@ TEST_F(refused, CommandEndsAtTheRefusal)
 		for (auto &k : cases) {
 			SCOPED_TRACE(std::string("argument ") + arg + ", key " + char(k.key));
 			fresh::SetUp();
-			con.opened = 1;
-			con.dot = 0100;
-			con.addr = 5;
-			con.q = 0200040000300;
+			con.x.opened = 1;
+			con.x.dot = 0100;
+			con.x.addr = 5;
+			con.x.q = 0200040000300;
 			put(arg);
 			clear6();
-			EXPECT_EQ(typed([&] { cmd(k.key); }), k.out);
+			EXPECT_EQ(typed([&] { cmd(&con, k.key); }), k.out);
 			EXPECT_EQ(log6, std::vector<acc>{}) << "a register was touched";
-			EXPECT_EQ(con.opened, k.open);
-			EXPECT_EQ(con.dot, 0100u);
-			EXPECT_EQ(con.addr, 5u);
-			EXPECT_EQ(con.q, 0200040000300u);
-			EXPECT_EQ(con.nbuf, 0);
+			EXPECT_EQ(con.x.opened, k.open);
+			EXPECT_EQ(con.x.dot, 0100u);
+			EXPECT_EQ(con.x.addr, 5u);
+			EXPECT_EQ(con.x.q, 0200040000300u);
+			EXPECT_EQ(con.l.nbuf, 0);
 		}
 	}
 }
@@ -57,10 +57,10 @@ TEST_F(refused, CommandEndsAtTheRefusal)
 // The same keys with a good argument do go on, so the cases above tell something.
 TEST_F(refused, GoodArgumentGoesOn)
 {
-	con.opened = 1;
-	con.dot = con.addr = 0100;
+	con.x.opened = 1;
+	con.x.dot = con.x.addr = 0100;
 	put("7");
-	EXPECT_EQ(typed([] { cmd('\n'); }), "\r\n\r101/   0   ");
+	EXPECT_EQ(typed([] { cmd(&con, '\n'); }), "\r\n\r101/   0   ");
 	EXPECT_EQ(log6, (std::vector<acc>{LOCK,
 	                                  {0x10000, 'S', 0100},
 	                                  {0x10004, 'S', 7},
@@ -71,5 +71,5 @@ TEST_F(refused, GoodArgumentGoesOn)
 	                                  {0x10008, 'L', 0},
 	                                  {0x10004, 'L', 0},
 	                                  UNLOCK}));
-	EXPECT_EQ(con.dot, 0101u);
+	EXPECT_EQ(con.x.dot, 0101u);
 }

@@ -49,7 +49,7 @@ TEST_F(termout, NumberOctalOneWritePerDigit)
 	        {~word{0}, "1777777777777777777777"}, // 64 bits: 22 digits, the first a 1
 	};
 	for (auto &k : cases) {
-		strs w = writes([&] { typeout(MODE_NUM, k.v); });
+		strs w = writes([&] { typeout(&con, MODE_NUM, k.v); });
 		std::string all;
 		for (auto &s : w) {
 			EXPECT_EQ(s.size(), 1u) << k.out;

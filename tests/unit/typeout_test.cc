@@ -19,7 +19,7 @@ struct row {
 
 static std::string show(int mode, word w)
 {
-	return typed([&] { typeout(mode, w); });
+	return typed([&] { typeout(&con, mode, w); });
 }
 
 TEST_F(wordout, WorkedResults)
@@ -76,34 +76,34 @@ TEST_F(wordout, OtherModesTypeANumber)
 // read, and three blanks.
 static std::string key(int mode)
 {
-	return typed([&] { cmd("=_\"'&"[mode - 1]); });
+	return typed([&] { cmd(&con, "=_\"'&"[mode - 1]); });
 }
 
 TEST_F(wordout, ArgumentReplacesTheWord)
 {
 	const char *five[] = {
 	        "", "=5   ", "_5   ", "\"$1\"^@^@^@^@^B$   ", "'$1'     %$   ", "&$0&     4$   "};
-	con.q = 0777777777777;
+	con.x.q = 0777777777777;
 	for (int mode = 1; mode <= 5; mode++) {
 		put("5");
 		EXPECT_EQ(key(mode), five[mode]) << mode;
-		EXPECT_EQ(con.nbuf, 0) << mode;
+		EXPECT_EQ(con.l.nbuf, 0) << mode;
 	}
-	con.dot = 01000;
+	con.x.dot = 01000;
 	put(".");
 	EXPECT_EQ(key(1), "=1000   ");
-	con.q = 7;
+	con.x.q = 7;
 	put("  ");
 	EXPECT_EQ(key(1), "=7   ") << "blanks are no argument";
 }
 
 TEST_F(wordout, BadArgumentTypesNothingElse)
 {
-	con.q = 0777777777777;
+	con.x.q = 0777777777777;
 	for (int mode = 1; mode <= 5; mode++) {
 		put("A");
 		EXPECT_EQ(key(mode), std::string(1, "=_\"'&"[mode - 1]) + "?U?    ") << mode;
-		EXPECT_EQ(con.nbuf, 0) << mode;
+		EXPECT_EQ(con.l.nbuf, 0) << mode;
 	}
 }
 

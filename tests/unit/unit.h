@@ -15,6 +15,8 @@ std::string typed(const std::function<void()> &f);
 // The same output, one string per write call; for short output only.
 std::vector<std::string> writes(const std::function<void()> &f);
 
+extern console con; // the console the tests drive
+
 // The console's argument line and examination state as at start-up.
 struct fresh : testing::Test {
 	void SetUp() override;

@@ -173,7 +173,11 @@ const cli clis[] = {
         {"once_and_count", {"IMG", "--once", "--count", "2", "1000"}, "", USAGE, 1},
         {"no_item", {"IMG", "--once"}, "", USAGE, 1},
         {"no_image", {"--once", "1000"}, "", USAGE, 1},
-        {"unknown_option", {"IMG", "--onse", "1000"}, "", USAGE, 1},
+        {"unknown_option",
+         {"IMG", "--onse", "1000"},
+         "",
+         "ERROR: --onse: no such option (con6-watch --help lists them)\n",
+         1},
         {"options_anywhere_and_joined",
          {"IMG", "1000:n", "-r5", "--count=1", "--", "1001:n"},
          "1000/   201040000003                         0.0/s\n"
@@ -536,6 +540,120 @@ TEST_F(watch_live, window_size_changes)
 	ASSERT_TRUE(ptytype(p, "q"));
 	ptyresult r = ptyfinish(p);
 	EXPECT_EQ(status(r.status), "exited with 0");
+	restored(r);
+}
+
+// Keys that come in one read, as a paste or key repeat over a slow link brings them: the cursor
+// stays among the lines after each, so the key after it acts on a line that is shown. From four
+// lines, 1000-1003, on a window of 24 rows (20 lines a page).
+struct burst {
+	const char *name;
+	std::string keys;
+	std::vector<std::string>
+	        want; // the lines after, "*" marking the cursor's, then "!" the mode cycled
+};
+static void PrintTo(const burst &b, std::ostream *o) { *o << b.name; }
+
+const burst bursts[] = {
+        {"up_past_the_first", std::string(30, 'k') + "m", {"*1000!", "1001", "1002", "1003"}},
+        {"page_up_past_the_first",
+         [] {
+	         std::string s;
+	         for (int i = 0; i < 2000; i++)
+		         s += "\033[5~";
+	         return s + "m";
+         }(),
+         {"*1000!", "1001", "1002", "1003"}},
+        {"page_down_past_the_last",
+         [] {
+	         std::string s;
+	         for (int i = 0; i < 2000; i++)
+		         s += "\033[6~";
+	         return s + "m";
+         }(),
+         {"1000", "1001", "1002", "*1003!"}},
+        {"down_past_the_last_then_up", "jjjjjjjkm", {"1000", "1001", "*1002!", "1003"}},
+        // The second d removes the line that came up under the cursor.
+        {"last_removed_twice", "jjjdd", {"1000", "*1001"}},
+        {"every_line_removed", "dddddm", {}},
+};
+
+class burst_test : public watch_live, public testing::WithParamInterface<burst>
+{
+};
+
+TEST_P(burst_test, cursor_among_the_lines)
+{
+	const burst &b = GetParam();
+	start({"IMG", "1000-1003:n"});
+	ASSERT_TRUE(ptytype(p, b.keys));
+	// Each word as a number, and in halves once m has cycled its mode.
+	const char *num[] = {"201040000003", "442131446236", "604460260000", "1000002"};
+	const char *half[] = {"201040,,3", "442131,,446236", "604460,,260000", "1,,2"};
+	std::string lines;
+	for (auto &l : b.want) {
+		bool at = l[0] == '*', cycled = l.back() == '!';
+		std::string a = l.substr(at ? 1 : 0, 4);
+		int i = std::stoi(a, nullptr, 8) - 01000;
+		lines += row(at, a + "/   " + (cycled ? half[i] : num[i]), "    0.0",
+		             cycled ? "halves" : "number") +
+		         "\n";
+	}
+	if (b.want.empty())
+		lines = "  nothing watched: a adds a location\n";
+	std::string head = "con6-watch  " + img + "  10 Hz\n\n";
+	std::string foot =
+	        std::string(24 - 2 - (b.want.empty() ? 1 : b.want.size()) - 2, '\n') + KEYS + "\n";
+	shows(head + lines + foot);
+	ASSERT_TRUE(ptytype(p, "q"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	EXPECT_EQ(r.err, "");
+	restored(r);
+	EXPECT_EQ(imgdiff(common(), load(img)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(watch, burst_test, testing::ValuesIn(bursts),
+                         [](const testing::TestParamInfo<burst> &i) { return i.param.name; });
+
+// A window wider than any row: the rate and the mode stand at its right edge still.
+TEST_F(watch_live, wide_window)
+{
+	start({"IMG", "1000:n", "1003:h"}, 8, 516);
+	for (int cols : {516, 530, 1200}) {
+		SCOPED_TRACE(cols);
+		struct winsize ws = {8, (unsigned short)cols, 0, 0};
+		ASSERT_EQ(ioctl(p.master, TIOCSWINSZ, &ws), 0);
+		vtresize(sc, 8, cols);
+		shows("con6-watch  " + img + "  10 Hz\n\n" +
+		      row(true, "1000/   201040000003", "    0.0", "number", cols) + "\n" +
+		      row(false, "1003/   1,,2", "    0.0", "halves", cols) + "\n\n\n" + KEYS +
+		      "\n");
+	}
+	ASSERT_TRUE(ptytype(p, "q"));
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	restored(r);
+}
+
+// An image whose name holds C1 controls (CSI as a byte, OSC in UTF-8): the top line and the bus
+// error's message show it in caret form, as every message does, and the terminal acts on none.
+TEST_F(watch_live, name_in_caret_form)
+{
+	std::string c1 = at("c\2332J\302\235.img"), shown = dir + "/cM-^[2JM-^].img";
+	save(c1, common());
+	start({c1, "1000:n"});
+	shows("con6-watch  " + shown + "  10 Hz\n\n" +
+	      row(true, "1000/   201040000003", "    0.0", "number") + "\n" +
+	      std::string(24 - 2 - 1 - 2, '\n') + KEYS + "\n");
+	ptyresult r = leave(p,
+	                    {"cut", "", 0, true, "exited with 1",
+	                     "ERROR: " + shown +
+	                             ": bus error on the image: another program cut "
+	                             "the file short, or its filesystem failed\n"},
+	                    c1);
+	EXPECT_EQ(r.out.find("\233"), std::string::npos);
+	EXPECT_EQ(r.out.find("\302\235"), std::string::npos);
 	restored(r);
 }
 

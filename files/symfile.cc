@@ -1,5 +1,5 @@
 // The -y option's files read into one symbol table, for the console and the dumper.
-#include "args/symfile.h"
+#include "files/symfile.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "args/slurp.h"
+#include "files/slurp.h"
 #include "formats/symread.h"
 #include "names/names.h"
 
@@ -15,19 +15,22 @@ static filebuf fin; // the file, mapped while it is read
 static program pg;  // what it decodes to, when it is a program file
 static symtab one;  // its table, before it joins the others
 
-[[noreturn]] static void refuse(const char *path, const char *why)
+static bool refuse(const char *path, const char *why)
 {
 	errline(path, why);
-	exit(1);
+	unslurp(&fin);
+	return false;
 }
 
-void symfile(symtab *t, const char *path)
+bool symfile(symtab *t, const char *path)
 {
 	if (!slurpname(path, &fin, MAXFILE))
-		refuse(path, strerror(errno));
+		return false;
 	if (symread(&one, &pg, fin.b, fin.n) < 0)
-		refuse(path, one.why);
+		return refuse(path, one.why);
 	if (!symappend(t, &one))
-		refuse(path, "more symbols or groups than one table holds, with the files before");
+		return refuse(path, "more symbols or groups than one table holds, with the files "
+		                    "before");
 	unslurp(&fin);
+	return true;
 }

@@ -13,10 +13,10 @@ struct filebuf {
 // The whole of the open file fd, named path in the messages, into f, in as few reads as the
 // kernel allows: the mapping is as long as the file, or grows while it is read (a pipe). A read
 // error, a file of more than max bytes, or no memory for it: "ERROR: path: ..." on standard
-// error and exit 1.
-void slurp(int fd, const char *path, filebuf *f, size_t max);
-// The file named path ("-": standard input) opened and slurped into f: false, with errno, when
-// it cannot be opened (the caller names it, with its own exit status).
+// error and false (the caller picks its exit status).
+bool slurp(int fd, const char *path, filebuf *f, size_t max);
+// The file named path ("-": standard input) opened and slurped into f; one that cannot be
+// opened is said as slurp says the others: false.
 bool slurpname(const char *path, filebuf *f, size_t max);
 // The mapping given back.
 void unslurp(filebuf *f);

@@ -1,5 +1,5 @@
 // A file named on the command line read whole into memory mapped for it.
-#include "args/slurp.h"
+#include "files/slurp.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,28 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/room.h"
+#include "room/room.h"
 #include "names/names.h"
 
 constexpr size_t FIRST = 1u << 16; // the first room for a file of no known size (a pipe)
 
-[[noreturn]] static void nomem(const char *path, size_t n)
+static bool nomem(const char *path, size_t n)
 {
 	char why[120];
 	snprintf(why, sizeof why, "no memory to read it into (%zu bytes): %s", n, strerror(errno));
 	errline(path, why);
-	exit(1);
+	return false;
 }
 
-[[noreturn]] static void toolong(const char *path, size_t max)
+static bool toolong(const char *path, size_t max)
 {
 	char why[100];
 	snprintf(why, sizeof why, "longer than %zu bytes, the most a program file has", max);
 	errline(path, why);
-	exit(1);
+	return false;
 }
 
-void slurp(int fd, const char *path, filebuf *f, size_t max)
+bool slurp(int fd, const char *path, filebuf *f, size_t max)
 {
 	// One byte more than the file: the read that returns 0 shows it has ended.
 	struct stat st;
@@ -38,22 +38,22 @@ void slurp(int fd, const char *path, filebuf *f, size_t max)
 	                      ? size_t(st.st_size) + 1
 	                      : FIRST;
 	if (want > max + 1) // too long before a byte is read
-		toolong(path, max);
+		return toolong(path, max);
 	f->n = 0;
 	if (f->cap < want) {
 		unslurp(f);
 		if (!(f->b = (unsigned char *)room(want)))
-			nomem(path, want);
+			return nomem(path, want);
 		f->cap = want;
 	}
 	for (;;) {
 		if (f->n == f->cap) {
 			if (f->cap > max)
-				toolong(path, max);
+				return toolong(path, max);
 			size_t m = f->cap * 2 > max + 1 ? max + 1 : f->cap * 2;
 			void *b = reroom(f->b, f->cap, m);
 			if (!b)
-				nomem(path, m);
+				return nomem(path, m);
 			f->b = (unsigned char *)b;
 			f->cap = m;
 		}
@@ -62,10 +62,10 @@ void slurp(int fd, const char *path, filebuf *f, size_t max)
 			continue;
 		if (k < 0) {
 			errline(path, strerror(errno));
-			exit(1);
+			return false;
 		}
 		if (k == 0)
-			return;
+			return true;
 		f->n += size_t(k);
 	}
 }
@@ -73,12 +73,14 @@ void slurp(int fd, const char *path, filebuf *f, size_t max)
 bool slurpname(const char *path, filebuf *f, size_t max)
 {
 	int fd = strcmp(path, "-") ? open(path, O_RDONLY | O_CLOEXEC) : 0;
-	if (fd < 0)
+	if (fd < 0) {
+		errline(path, strerror(errno));
 		return false;
-	slurp(fd, path, f, max);
+	}
+	bool ok = slurp(fd, path, f, max);
 	if (fd)
 		close(fd);
-	return true;
+	return ok;
 }
 
 void unslurp(filebuf *f)

@@ -1,5 +1,5 @@
 // Memory for a job's large tables and files: anonymous mappings, not the heap.
-#include "formats/room.h"
+#include "room/room.h"
 
 #include <sys/mman.h>
 
