@@ -261,6 +261,18 @@ static bool answerall(srv *s)
 	return true;
 }
 
+// The requests received answered and sent, until all are or the connection takes no more for
+// now; false when it is closed or the server is to end.
+static bool work(srv *s)
+{
+	for (;;) {
+		if (!answerall(s) || !flush(s))
+			return false;
+		if (s->sent < s->nout || s->at == s->nin)
+			return true;
+	}
+}
+
 // What the client sent, read and answered; false when the connection ends.
 static bool receive(srv *s)
 {
@@ -280,7 +292,7 @@ static bool receive(srv *s)
 		return false;
 	}
 	s->nin += size_t(n);
-	return answerall(s) && flush(s);
+	return work(s);
 }
 
 int serve(srv *s)
@@ -304,11 +316,9 @@ int serve(srv *s)
 		}
 		if (p[0].revents && (s->quit = quitsig(s->qfd, 0)) != 0)
 			break;
-		if (s->cfd >= 0 && p[2].revents & (POLLOUT | POLLERR)) {
-			// Room for the answers again: the requests that waited for it go on.
-			if (flush(s) && s->cfd >= 0 && s->at < s->nin && answerall(s))
-				flush(s);
-		}
+		// Room for the answers again: the requests that waited for it go on.
+		if (s->cfd >= 0 && p[2].revents & (POLLOUT | POLLERR))
+			work(s);
 		if (s->cfd >= 0 && p[2].events & POLLIN &&
 		    p[2].revents & (POLLIN | POLLHUP | POLLERR))
 			receive(s);
