@@ -151,10 +151,12 @@ SLOW := ^(soak|board|kernel)\.
 check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
-# Every suite runs, whichever fails: the failures of all three are listed at the end.
+# The fuzz targets and every suite run, whichever fails: the failures of all are told at the end.
 test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
-	@$(MAKE) --no-print-directory fuzz FUZZTIME=20
-	@tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN)
+	@fuzz=0; $(MAKE) --no-print-directory fuzz FUZZTIME=20 || fuzz=1; \
+		tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN); rc=$$?; \
+		[ $$fuzz = 0 ] || echo "make test: the fuzz targets found a fault (above)" >&2; \
+		[ $$fuzz = 0 ] && exit $$rc; exit 1
 
 # A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
 # fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended

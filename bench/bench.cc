@@ -263,15 +263,17 @@ static double median(std::vector<double> v)
 	_exit(127);
 }
 
-// Run argv to its end, standard output to /dev/null: the wall time in seconds, or die if it
-// fails; with in, standard input from that file.
-static double timed(const std::vector<std::string> &argv, const std::string &in = "")
+// Run argv to its end, standard output to /dev/null (or the file out): the wall time in
+// seconds, or die if it fails; with in, standard input from that file.
+static double timed(const std::vector<std::string> &argv, const std::string &in = "",
+                    const std::string &out = "")
 {
 	double t0 = now();
 	pid_t pid = fork();
 	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, 1);
+		dup2(out.empty() ? open("/dev/null", O_WRONLY)
+		                 : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+		     1);
 		if (!in.empty())
 			dup2(open(in.c_str(), O_RDONLY), 0);
 		execute(argv);
@@ -292,40 +294,126 @@ static long calls(const std::vector<std::string> &argv)
 	return long(trace(dir + "/x.trace").size());
 }
 
+// Run argv with the keys on a pipe held open, as a terminal stays open, standard output to
+// /dev/null, until it has written bytes (read from /proc/PID/io); then the pipe ends and so does
+// the run. The wall time in seconds. Under strace (trace non-empty) the run is traced into it.
+static double whilekeys(std::vector<std::string> argv, const std::string &keys, long long bytes,
+                        const std::string &trace = "")
+{
+	if (!trace.empty())
+		argv.insert(argv.begin(), {strace, "-qq", "-o", trace});
+	int p[2];
+	if (pipe(p) < 0)
+		die("no pipe");
+	double t0 = now();
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(open("/dev/null", O_WRONLY), 1);
+		dup2(p[0], 0);
+		close(p[0]);
+		close(p[1]);
+		execute(argv);
+	}
+	close(p[0]);
+	if (write(p[1], keys.data(), keys.size()) != ssize_t(keys.size()))
+		die("cannot type the keys");
+	// The console's own writes: under strace it is strace's child.
+	std::string io = "/proc/" + std::to_string(pid) + "/io";
+	for (long long w = 0; w < bytes;) {
+		usleep(200);
+		if (!trace.empty()) {
+			std::string kids = "/proc/" + std::to_string(pid) + "/task/" +
+			                   std::to_string(pid) + "/children";
+			FILE *k = fopen(kids.c_str(), "r");
+			long child = 0;
+			if (k && fscanf(k, "%ld", &child) == 1)
+				io = "/proc/" + std::to_string(child) + "/io";
+			if (k)
+				fclose(k);
+		}
+		FILE *f = fopen(io.c_str(), "r");
+		char line[80];
+		while (f && fgets(line, sizeof line, f))
+			sscanf(line, "wchar: %lld", &w);
+		if (f)
+			fclose(f);
+		int st;
+		if (waitpid(pid, &st, WNOHANG) == pid)
+			die(argv[0] + " ended before it had listed");
+	}
+	close(p[1]);
+	int st;
+	waitpid(pid, &st, 0);
+	if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+		die(argv[0] + " failed");
+	return (now() - t0) / 1e3;
+}
+
 // DDT's searches over all of core (the image of random non-zero words: a word search for 0
 // and an effective-address search for 0 list nothing), against copying the image; and the
-// system calls of a full search against one of 1000 (octal) words, which must be the same.
+// system calls of a full search against one of 1000 (octal) words, which must be the same. The
+// keys end with the file: a key after them would stop the search. Then the listing of every
+// word ($N of 0) to /dev/null against a text dump of all core, its writes, and where a key
+// typed with it stops it.
 static void searches(const std::string &sim, const std::string &full, int runs)
 {
 	std::string cp = which("cp"), copy = dir + "/copy.img";
+	std::string dump = sim.substr(0, sim.rfind('/') + 1) + "con6-dump";
 	struct {
 		const char *name, *keys;
 	} k[] = {
-	        {"word search, $W", "0\033W\032"},
-	        {"effective-address search, $E", "0\033E\032"},
-	        {"word search of all of core, with limits", "0<777777>0\033W\032"},
-	        {"word search of 1000 words", "0<000777>0\033W\032"}, // as many keys
+	        {"word search, $W", "0\033W"},
+	        {"effective-address search, $E", "0\033E"},
+	        {"word search of all of core, with limits", "0<777777>0\033W"},
+	        {"word search of 1000 words", "0<000777>0\033W"}, // as many keys
+	        {"listing of all of core, $N", "0\033N"},
+	        {"listing stopped by a key typed with it", "0\033NX"},
 	};
-	std::vector<double> tc, ts[2];
-	for (int i = 0; i < 4; i++) {
+	constexpr int NK = sizeof k / sizeof k[0];
+	for (int i = 0; i < NK; i++) {
 		FILE *f = fopen((dir + "/keys" + std::to_string(i)).c_str(), "w");
 		if (!f || fputs(k[i].keys, f) < 0 || fclose(f) != 0)
 			die("cannot write the keys");
 	}
+	auto keys = [&](int i) { return dir + "/keys" + std::to_string(i); };
+	std::string out = dir + "/listing.txt";
+	timed({sim, "--ddt", full}, keys(4), out);
+	struct stat whole, cut;
+	stat(out.c_str(), &whole);
+	timed({sim, "--ddt", full}, keys(5), out);
+	stat(out.c_str(), &cut);
+	long listed = -3; // the lines of the stopped listing: not the echo's, its end or the last
+	if (FILE *f = fopen(out.c_str(), "r")) {
+		for (int ch; (ch = getc(f)) != EOF;)
+			listed += ch == '\n';
+		fclose(f);
+	}
+	std::vector<double> tc, ts[2], tl, td;
 	for (int r = 0; r < runs; r++) {
 		unlink(copy.c_str());
 		tc.push_back(timed({cp, full, copy}));
 		for (int i = 0; i < 2; i++)
-			ts[i].push_back(
-			        timed({sim, "--ddt", full}, dir + "/keys" + std::to_string(i)));
+			ts[i].push_back(timed({sim, "--ddt", full}, keys(i)));
+		tl.push_back(whilekeys({sim, "--ddt", full}, k[4].keys, whole.st_size - 1));
+		td.push_back(timed({dump, full, "-f", "text", "0", "777777", "/dev/null"}));
 	}
 	auto count = [&](int i) {
 		std::vector<std::string> a = {strace, "-qq",   "-o", dir + "/s.trace",
 		                              sim,    "--ddt", full};
-		timed(a, dir + "/keys" + std::to_string(i));
+		timed(a, keys(i));
 		return long(trace(dir + "/s.trace").size());
 	};
 	long full_calls = count(2), small_calls = count(3);
+	// The listing traced, its keyboard open: its writes, and its looks at the keyboard.
+	double traced =
+	        whilekeys({sim, "--ddt", full}, k[4].keys, whole.st_size - 1, dir + "/l.trace");
+	std::vector<call> lv = trace(dir + "/l.trace");
+	auto calls = [&](const char *name, long fd) {
+		return long(std::count_if(lv.begin(), lv.end(), [&](const call &x) {
+			return x.name == name && x.fd == fd;
+		}));
+	};
+	long writes = calls("write", 1), looks = calls("poll", 0);
 	double c = median(tc) * 1e3;
 	printf("\nDDT's searches of all of core (262144 words; cp %.2f ms, median of %d runs; "
 	       "system calls of the whole run, a search of 1000 words: %ld, of all of core: "
@@ -341,6 +429,18 @@ static void searches(const std::string &sim, const std::string &full, int runs)
 	       "for 1000 words\n",
 	       w <= 2 ? "within 2x" : "MORE than 2x", w,
 	       full_calls == small_calls ? "the same" : "NOT the same");
+	double l = median(tl) * 1e3, d = median(td) * 1e3;
+	printf("\nDDT's $N listing of all of core to /dev/null, its keys on a pipe held open "
+	       "(262144 "
+	       "lines, %lld bytes): %.2f ms; a text dump of all of core (con6-dump -f text): %.2f "
+	       "ms; the listing %s of the dump (%.2fx)\n",
+	       (long long)whole.st_size, l, d, l <= 3 * d ? "within 3x" : "MORE than 3x", l / d);
+	printf("the listing under strace (%.2f s): %ld writes of its lines, %ld looks at the "
+	       "keyboard between them (poll, at most one every 2 ms)\n",
+	       traced, writes, looks);
+	printf("a key typed with the listing: %ld lines listed (%lld bytes shown), %s\n", listed,
+	       (long long)cut.st_size,
+	       listed >= 1 && listed <= 8 ? "stopped at its first look" : "NOT stopped at once");
 }
 
 // The formats a full core goes through; RIM10B's read-in loader runs in 0-17, so its tape starts

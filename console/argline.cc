@@ -73,9 +73,9 @@ word parsesym(console *c) { return strcmp(c->l.bufstart, ".") == 0 ? word(c->x.d
 // The syllable that ends the argument, looked up as DDT does when the key after it comes: an
 // undefined name is answered "U" and the argument goes; one found only among another program's
 // locals is read, "'" says so, and that program becomes the current one.
-bool lastname(console *c)
+int lastsyl(const console *c)
 {
-	argbuf *l = &c->l;
+	const argbuf *l = &c->l;
 	int b = l->nbuf;
 	while (b > 0 && namechr(l->buf[b - 1]))
 		b--;
@@ -84,7 +84,14 @@ bool lastname(console *c)
 	bool name = false;
 	for (int i = b; i < l->nbuf; i++)
 		name |= !(l->buf[i] >= '0' && l->buf[i] <= '9') && l->buf[i] != '.';
-	if (!name)
+	return name ? b : -1;
+}
+
+bool lastname(console *c)
+{
+	argbuf *l = &c->l;
+	int b = lastsyl(c);
+	if (b < 0)
 		return true;
 	ddtctx x = {c->syms, c->x.dot, c->x.q};
 	ddtval v = ddtread(l->buf + b, size_t(l->nbuf - b), &x);

@@ -72,36 +72,36 @@ int cmd(console *c, int key)
 		step(c, ADR_M); // minus one, in 19 bits
 		break;
 	case '/':
-		open(c, ch, MODE_INST);
+		open(c, ch, TM_SYM);
 		break;
 	case '[':
-		open(c, ch, MODE_NUM);
+		open(c, ch, TM_NUM);
 		break;
 	case ']':
-		open(c, ch, MODE_INST);
+		open(c, ch, TM_SYM);
 		break;
 	case '!':
-		open(c, ch, MODE_NONE);
+		open(c, ch, TM_SILENT);
 		break;
 	case '\\':
 		tyo(ch);
 		if (aclose(c, 0))
-			aopen(c, MODE_INST);
+			aopen(c, TM_SYM);
 		break;
 	case '=':
-		show(c, ch, MODE_NUM);
+		show(c, ch, TM_NUM);
 		break;
 	case '_':
-		show(c, ch, MODE_INST);
+		show(c, ch, TM_SYM);
 		break;
 	case '"':
-		show(c, ch, MODE_ASCII);
+		show(c, ch, TM_ASCII);
 		break;
 	case '\'':
-		show(c, ch, MODE_SIXBIT);
+		show(c, ch, TM_SIXBIT);
 		break;
 	case '&':
-		show(c, ch, MODE_RAD50);
+		show(c, ch, TM_RAD50);
 		break;
 	default:
 		if (argkey(c, ch)) {

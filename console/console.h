@@ -21,10 +21,10 @@ constexpr int NBUF = 200;   // the argument line holds NBUF-1 keys
 constexpr int RADIX = 8;    // the console's numbers, typed and read
 constexpr int NAHEAD = 64;  // keys kept while waiting for the machine; past that, the terminal's
 constexpr int SEQMS = 50;   // DDT: an O this soon after ESC is a key's sequence, later $O
+constexpr int LOOKMS = 2;   // a listing looks for a key that stops it this often
 
-// The console's typeout modes: 0 types nothing (an open only), any other than 2-5 a number.
-// DDT's table types in its own (TM_ of pdp6/ddt.h), CURMODE its current one.
-enum { MODE_NONE, MODE_NUM, MODE_INST, MODE_ASCII, MODE_SIXBIT, MODE_RAD50 };
+// Typeout modes are pdp6's TM_: the console's keys type in TM_SYM, TM_NUM, TM_ASCII, TM_SIXBIT and
+// TM_RAD50 (TM_SILENT: an open only); DDT's in its four, CURMODE its current one.
 constexpr int CURMODE = -1;
 
 // DDT's search commands.
@@ -58,8 +58,9 @@ struct keyboard {
 	int nahead;                  // how many
 	int taken;                   // of them, how many tyi has had
 	bool eof;                    // the keys have ended: tyi sees it once those ahead are had
-	long long at;                // when tyi took the last key, in ms (the monotonic clock)
-	long long escat;             // when it took the ESC that seq follows
+	long long at;                // when tyi took the key after an ESC, in ms (monotonic)
+	long long escat;             // when that ESC was answered
+	long long looked;            // when typedin last asked the terminal
 };
 
 // DDT's modes and limits, changed by console/ddt.cc (and its session's current program by the
@@ -74,6 +75,7 @@ struct ddtstate {
 	int alt;     // ESCs typed before the command letter: 0, 1, 2
 	int altn;    // digits typed after them (the 8 of $8R), -1 for none
 	symses ses;  // the current program and the names defined at the keyboard
+	bool keep;   // the key being acted on keeps lo and hi: a part of an argument, a mode
 };
 
 struct console {
@@ -93,9 +95,11 @@ void ddtinit(console *c);        // DDT's modes, mask and limits as at start, it
 void coninit(console *c, symtab *syms, bool ddt); // the whole state as at start
 
 // The keyboard and the terminal (console/tty.cc).
-long long mstime();                       // the monotonic clock, in milliseconds
-int tyi(console *c);                      // one key, or -1 at end of input
-int keyin(console *c);                    // a key typed and not yet had, without waiting, or -1
+long long mstime();  // the monotonic clock, in milliseconds
+int tyi(console *c); // one key, or -1 at end of input
+// A key typed and not yet had, without waiting, or -1; the terminal asked at most once every
+// LOOKMS: a loop may call it often.
+int typedin(console *c);
 bool keep(console *c, int ms);            // wait up to ms for a key and keep it; false if none
 bool inseq(console *c, unsigned char ch); // whether ch is swallowed as part of a key's sequence
 void seqstart(console *c);                // an ESC answered: what follows may be a key's sequence
@@ -107,12 +111,17 @@ void tyob(int ch);                    // the byte as it is: DDT's own line break
 void typestr(const char *s);
 void tyohold(bool on); // DDT's table: what is typed is held until tyoflush (a key's, a line's)
 void tyoflush();       // what is held, written at once
+// A listing's line typed: written now to a terminal, else once the lines held fill a block.
+void tyoline();
 
 // The machine, waited for while another program holds it (console/wait.cc).
-word fetch(console *c, uint32_t a);         // examine
-void store(console *c, uint32_t a, word w); // deposit
-void holdm(console *c);    // hold it for a range of examines or deposits; release6 after
-[[noreturn]] void leave(); // the end of a run: the terminal and the machine put back
+// A machine that no longer answers (a link lost) is said on a line of its own at every examine
+// and deposit, and the command ends there: false, nothing read or written.
+bool fetch(console *c, uint32_t a, word *w); // examine
+bool store(console *c, uint32_t a, word w);  // deposit
+bool gone(const console *c); // whether the machine is lost, said if so (after many words)
+void holdm(console *c);      // hold it for a range of examines or deposits; release6 after
+[[noreturn]] void leave();   // the end of a run: the terminal and the machine put back
 
 // The argument line (console/argline.cc).
 void ins(console *c, int key);    // store the key and echo it
@@ -125,8 +134,9 @@ void spoil(console *c);
 void trimbuf(console *c);
 word parsenum(console *c);
 word parsesym(console *c);
-word parse(console *c);    // the argument as the table reads it, PBAD (answered) or PNONE
-bool lastname(console *c); // DDT: the name that ends the line looked up; false when refused
+word parse(console *c);        // the argument as the table reads it, PBAD (answered) or PNONE
+bool lastname(console *c);     // DDT: the name that ends the line looked up; false when refused
+int lastsyl(const console *c); // DDT: where the name that ends the line starts; -1 for none
 
 // Typeout: w in the notation of a mode of the table's, through tyo.
 void typeout(const console *c, int mode, word w);

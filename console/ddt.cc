@@ -32,6 +32,7 @@ static void refuse(console *c, const char *why)
 {
 	clearline(c);
 	typestr(why);
+	c->d.keep = false;
 }
 
 // "/", "[", "]" and "!": open the location named, or that of the last quantity; only a named
@@ -76,7 +77,7 @@ static word effective(word w, const word *ac, uint32_t lo, uint32_t hi)
 	return ~word{0};
 }
 
-// The limits hold for one search or zeroing, then all of core again.
+// The limits forgotten: all of core again.
 static void unlimit(console *c)
 {
 	c->d.lo = 0;
@@ -90,57 +91,106 @@ static void restart(console *c)
 	c->d.tfmt = c->d.pfmt;
 }
 
-// Every word between the limits that matches v: its location and word, one a line. The machine
-// is held once for the whole range and each word examined once.
-static void search(console *c, int kind, word v)
+// A key typed while DDT lists or zeroes: it stops the command there and is swallowed, as DDT's
+// teletype stops it. 0 for none, 1 a key, 2 Ctrl-Z, which leaves at once. Looked for between
+// words, every WORDS words and every LINES lines typed, through typedin, which asks the
+// terminal at most once every few milliseconds: no system call for a word examined.
+constexpr uint32_t WORDS = 0400;
+constexpr uint32_t LINES = 8;
+static int stopkey(console *c)
 {
+	int k = typedin(c);
+	return k < 0 ? 0 : k == CTRL_Z ? 2 : 1;
+}
+
+// The words from a up to the next multiple of WORDS (at most to last): a piece read or zeroed
+// together, across a link all in flight; a key is looked for after each, as between words.
+static uint32_t piece(uint32_t a, uint32_t last)
+{
+	uint32_t n = WORDS - (a & (WORDS - 1));
+	return last - a + 1 < n ? last - a + 1 : n;
+}
+
+// The end of a listing or zeroing, stopped by stop (stopkey's): the machine let go and, unless
+// that was Ctrl-Z (0: the console leaves), a machine lost said, the limits and modes as at start.
+static int ended(console *c, int stop)
+{
+	release6();
+	if (stop == 2)
+		return 0;
+	gone(c);
+	breakline(c);
+	restart(c);
+	return 1;
+}
+
+// Every word between the limits that matches v: its location and word, one a line, each line
+// written whole. The machine is held once for the whole range and each word examined once, a
+// piece at a time. 0 when Ctrl-Z stopped it: the console leaves. A machine lost part-way ends
+// the listing: no word it did not read is typed.
+static int search(console *c, int kind, word v)
+{
+	static word got[WORDS]; // the piece of the range being listed
 	breakline(c);
 	holdm(c);
 	// An effective-address search reads its range first, then the index registers (once, as
 	// the held machine has them) where the range does not hold them: each word is examined
 	// once, and an indirect word within the range costs no access to the machine.
 	word ac[INST_M_XR + 1] = {};
+	bool eff = kind == SRCH_EFF;
 	uint32_t lo = c->d.lo, hi = c->d.hi < ADR_CORE ? c->d.hi : ADR_CORE;
-	if (kind == SRCH_EFF) {
-		for (uint32_t a = lo; a <= hi; a++)
-			held[a] = examine(a);
+	if (eff) {
+		if (lo <= hi && examines(lo, hi - lo + 1, held + lo) < hi - lo + 1)
+			return ended(c, 0);
 		for (uint32_t x = 1; x <= INST_M_XR; x++)
 			ac[x] = follow(x, lo, hi);
 	}
-	for (uint32_t a = c->d.lo; a <= c->d.hi; a++) {
-		bool eff = kind == SRCH_EFF;
-		word w = eff && a <= hi ? held[a] : examine(a);
+	int stop = 0;
+	uint32_t lines = 0, base = 0, have = 0; // got holds the words at base..base+have-1
+	for (uint32_t a = c->d.lo; a <= c->d.hi && !stop; a++) {
+		if (!(eff && a <= hi) && (a < base || a >= base + have)) {
+			uint32_t n = piece(a, c->d.hi);
+			base = a;
+			if ((have = examines(a, n, got)) < n)
+				break;
+		}
+		word w = eff && a <= hi ? held[a] : got[a - base];
 		bool hit = kind == SRCH_WORD  ? !((w ^ v) & c->d.mask)
 		           : kind == SRCH_NOT ? ((w ^ v) & c->d.mask) != 0
 		                              : effective(w, ac, lo, hi) == rh(v);
+		if (lost6())
+			break; // an indirect word it followed was not read
 		if (hit) {
 			found(c, a, w);
 			propen(c, a);
 			sp();
 			typeout(c, CURMODE, w);
 			breakline(c);
+			tyoline();
 		}
 		if (a == ADR_M)
 			break;
+		if ((hit && !(++lines & (LINES - 1))) || (a & (WORDS - 1)) == WORDS - 1)
+			stop = stopkey(c);
 	}
-	release6();
-	breakline(c);
-	unlimit(c);
-	restart(c);
+	return ended(c, stop);
 }
 
 // Zero the words from the lower limit to the top of core: DDT's zeroing passes over the upper
-// limit.
-static void zero(console *c)
+// limit. A key stops it with the words before it zeroed; 0 when that was Ctrl-Z.
+static int zero(console *c)
 {
+	static const word zeros[WORDS] = {};
 	holdm(c);
-	for (uint32_t a = c->d.lo; a <= ADR_CORE; a++) {
-		deposit(a, 0);
+	int stop = 0;
+	for (uint32_t a = c->d.lo, n; a <= ADR_CORE && !stop; a += n) {
+		n = piece(a, ADR_CORE);
+		if (deposits(a, n, zeros) < n)
+			break;
+		if (((a + n - 1) & (WORDS - 1)) == WORDS - 1)
+			stop = stopkey(c);
 	}
-	release6();
-	breakline(c);
-	unlimit(c);
-	restart(c);
+	return ended(c, stop);
 }
 
 // A mode, radix or addressing letter after one ESC (until Return) or two (for good).
@@ -167,9 +217,12 @@ static void setfmt(console *c, char u, int n, int num)
 		case 'A':
 			f[i]->absa = true;
 			break;
+		case 'O':
+			f[i]->radix = 8;
+			break;
 		case 'R':
 			f[i]->absa = false;
-			if (num == 8) // $8R: octal, as $O, whose ESC O a terminal's keys send
+			if (num == 8) // $8R: octal, as $O
 				f[i]->radix = 8;
 			break;
 		}
@@ -178,11 +231,12 @@ static void setfmt(console *c, char u, int n, int num)
 }
 
 // The letter (or ":") that ends an ESC command.
-static void altcmd(console *c, int key)
+static int altcmd(console *c, int key)
 {
 	int n = c->d.alt, num = c->d.altn;
 	c->d.alt = 0;
 	c->d.altn = -1;
+	c->d.keep = false;
 	char u = upchar(key);
 	if (key >= 040 && key <= 0176) // DDT echoes what it can type, and answers the rest
 		tyo(key);
@@ -190,10 +244,11 @@ static void altcmd(console *c, int key)
 	switch (u) {
 	case 'Q':
 		if (!lastname(c))
-			return;
+			return 1;
 		addkey(c, ESC);
 		addkey(c, 'Q');
-		return;
+		c->d.keep = true;
+		return 1;
 	case ':': {
 		int len = c->l.nbuf;
 		uint32_t g;
@@ -204,7 +259,7 @@ static void altcmd(console *c, int key)
 		}
 		clearline(c);
 		typestr(ok ? "   " : "U   ");
-		return;
+		return 1;
 	}
 	case 'S':
 	case 'C':
@@ -212,51 +267,67 @@ static void altcmd(console *c, int key)
 	case 'F':
 	case 'D':
 	case 'A':
+	case 'O':
 	case 'R':
 		setfmt(c, u, n, num);
-		return;
+		c->d.keep = n == 1; // a mode for a line is no command: the limits stay
+		return 1;
+	case 'K': { // NAME$K: no longer typed; NAME$$K: no longer read either
+		int b = lastsyl(c);
+		if (b < 0) {
+			refuse(c, "?   ");
+			return 1;
+		}
+		bool ok = c->syms && symkill(c->syms, c->l.buf + b, uint32_t(c->l.nbuf - b),
+		                             n == 2 ? SY_KIL : SY_HKL);
+		clearline(c);
+		typestr(ok ? "   " : "U   ");
+		return 1;
+	}
 	case 'M':
 		if ((v = parse(c)) == PBAD)
-			return;
+			return 1;
 		if (v != PNONE) {
 			c->d.mask = v;
 			sp();
 		} else { // alone, a quantity: where DDT keeps its mask
 			addkey(c, ESC);
 			addkey(c, 'M');
+			c->d.keep = true;
 		}
-		return;
+		return 1;
 	case 'I': // where DDT keeps the saved PI status
 		if (!lastname(c))
-			return;
+			return 1;
 		addkey(c, ESC);
 		addkey(c, 'I');
-		return;
+		c->d.keep = true;
+		return 1;
 	case 'W':
 	case 'N':
 	case 'E':
 		if ((v = parse(c)) == PBAD)
-			return;
+			return 1;
 		if (v == PNONE) {
 			typestr("?   ");
-			return;
+			return 1;
 		}
-		search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
-		return;
+		return search(c, u == 'W' ? SRCH_WORD : u == 'N' ? SRCH_NOT : SRCH_EFF, v);
 	case 'Z':
 		if (n == 2 && parse(c) != PBAD)
-			zero(c);
-		else if (n != 2)
+			return zero(c);
+		if (n != 2)
 			refuse(c, "?   ");
-		return;
+		return 1;
 	}
 	// Anything else, the processor's commands (start, execute, breakpoints, proceed) among
 	// them, is a command this DDT does not have.
 	refuse(c, "?   ");
+	return 1;
 }
 
 // A key after ESC: another ESC, the digits of a number, or the command.
-static void altkey(console *c, int key)
+static int altkey(console *c, int key)
 {
 	ddtstate *d = &c->d;
 	if (key == DEL) { // rubout takes the ESC back with the argument
@@ -264,21 +335,22 @@ static void altkey(console *c, int key)
 		d->altn = -1;
 		tyo(key);
 		refuse(c, "XXX   ");
-		return;
+		return 1;
 	}
+	d->keep = true; // until the command's letter says
 	if (key == ESC) {
 		tyo(key);
 		if (d->alt < 2)
 			d->alt++;
 		seqstart(c);
-		return;
+		return 1;
 	}
 	if (key >= '0' && key <= '9') {
 		tyo(key);
 		d->altn = (d->altn < 0 ? 0 : d->altn % 100000 * 10) + (key - '0');
-		return;
+		return 1;
 	}
-	altcmd(c, key);
+	return altcmd(c, key);
 }
 
 // An operator of an expression: it ends the syllable before it.
@@ -297,6 +369,7 @@ static void oper(console *c, int key)
 		}
 	}
 	addkey(c, key);
+	c->d.keep = true;
 }
 
 // NAME: names the location last opened (by "\" too, which leaves "." as it was).
@@ -332,7 +405,20 @@ static bool lastq(console *c)
 	return true;
 }
 
+static int ddtkey(console *c, int key);
+
+// A key as DDT takes it. The search limits hold until a command other than a search or a mode
+// for a line: an argument's keys, "<" and ">" keep them.
 int ddtcmd(console *c, int key)
+{
+	c->d.keep = false;
+	int more = ddtkey(c, key);
+	if (!c->d.keep)
+		unlimit(c);
+	return more;
+}
+
+static int ddtkey(console *c, int key)
 {
 	ddtstate *d = &c->d;
 	if (c->k.seq == ESC && (key == '[' || (key == 'O' && seqsoon(c)))) {
@@ -349,12 +435,11 @@ int ddtcmd(console *c, int key)
 	seqend(c);
 	if (key == CTRL_Z)
 		return 0;
-	if (d->alt) {
-		altkey(c, key);
-		return 1;
-	}
+	if (d->alt)
+		return altkey(c, key);
 	switch (key) {
 	case ESC:
+		d->keep = true;
 		tyo(key);
 		d->alt = 1;
 		d->altn = -1;
@@ -435,8 +520,10 @@ int ddtcmd(console *c, int key)
 		return 1;
 	case '#': // DDT's plus
 		tyo(key);
-		if (lastname(c))
+		if (lastname(c)) {
 			addkey(c, '+');
+			d->keep = true;
+		}
 		return 1;
 	case '<':
 	case '>': {
@@ -449,6 +536,7 @@ int ddtcmd(console *c, int key)
 			return 1;
 		}
 		(key == '<' ? d->lo : d->hi) = uint32_t(v) & ADR_M;
+		d->keep = true;
 		return 1;
 	}
 	case '+':
@@ -466,6 +554,7 @@ int ddtcmd(console *c, int key)
 	if (namechr(key)) {
 		tyo(key);
 		addkey(c, key);
+		d->keep = true;
 		return 1;
 	}
 	if (key >= 041 && key <= 0176)

@@ -3,7 +3,7 @@
 #include "console/console.h"
 
 // The mode a stepping key types in: the console's instructions, DDT's current mode.
-static int curmode(const console *c) { return c->ddt ? CURMODE : MODE_INST; }
+static int curmode(const console *c) { return c->ddt ? CURMODE : TM_SYM; }
 
 void breakline(const console *c)
 {
@@ -15,20 +15,25 @@ void breakline(const console *c)
 	}
 }
 
-// Open addr: three blanks, the word in the mode, three blanks. The console's "!" (mode 0) reads
+// Open addr: three blanks, the word in the mode, three blanks. The console's "!" (TM_SILENT) reads
 // the word and types no more; DDT's "!" reads nothing at all, and its last quantity stays.
 void aopen(console *c, int mode)
 {
+	word w;
 	c->x.opened = 1;
 	if (c->ddt) {
 		typestr("   ");
 		if (c->d.bang)
 			return;
-		c->x.q = fetch(c, c->x.addr);
-	} else {
-		c->x.q = fetch(c, c->x.addr);
+	}
+	if (!fetch(c, c->x.addr, &w)) {
+		c->x.opened = 0; // the machine is gone: no word read, none typed, nothing open
+		return;
+	}
+	c->x.q = w;
+	if (!c->ddt) {
 		typestr("   ");
-		if (!mode)
+		if (mode == TM_SILENT)
 			return;
 	}
 	typeout(c, mode, c->x.q);
@@ -49,8 +54,10 @@ int aclose(console *c, int flag, uint32_t *next)
 		return 0;
 	}
 	bool typed = v != PNONE;
-	if (typed && flag && c->x.opened)
-		store(c, c->x.addr, v);
+	if (typed && flag && c->x.opened && !store(c, c->x.addr, v)) {
+		c->x.opened = 0; // the machine is gone: the command ends
+		return 0;
+	}
 	uint32_t a = uint32_t(typed ? v : c->ddt ? rh(c->x.q) : c->x.q) & ADR_M;
 	if (next)
 		*next = a;
@@ -75,7 +82,7 @@ void propen(const console *c, uint32_t a, int slash)
 	} else if (const char *s = symloc(c->syms, a)) {
 		typestr(s);
 	} else {
-		typeout(c, MODE_INST, a);
+		typeout(c, TM_SYM, a);
 	}
 	tyo(slash);
 }

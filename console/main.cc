@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "args/opts.h"
-#include "files/symfile.h"
 #include "console/console.h"
+#include "files/symfile.h"
 #include "names/names.h"
 
 static char obuf[8]; // standard output's buffer, for the final newline: stdio takes no heap
@@ -20,10 +20,15 @@ static console con;  // the console's state
 // is refused by name, before the machine is touched, on the board too; the simulation takes
 // no other argument (./-x is an image of that name), the board's console passes over any
 // operand, as it always has. Every table is read before the machine or the terminal is touched.
-static const char *args(int argc, char *argv[], bool *ddt)
+// The simulation's --link HOST:PORT names a machine across a link instead of the image, in *far.
+static const char *args(int argc, char *argv[], bool *ddt, const char **far)
 {
-	constexpr int DDT = 1; // --ddt, which has no letter
+	constexpr int DDT = 1, LINK = 2; // --ddt and --link, which have no letter
 	constexpr opt opts[] = {
+	        // First, for the simulation alone: the board's console begins after it.
+	        {LINK, "link", true, "HOST:PORT",
+	         "the machine that answers there (SimH's PDP-6,\n"
+	         "con6-serve) instead of IMAGE"},
 	        {'y', "symbols", true, "FILE",
 	         "read the symbols of FILE: an SBLK or SAV file's\n"
 	         "table, NAME VALUE lines or con6-load -n's listing;\n"
@@ -32,18 +37,19 @@ static const char *args(int argc, char *argv[], bool *ddt)
 	        {0, nullptr, false}};
 	const about me = {
 	        *lead6 ? "con6-sim" : "con6",
-	        *lead6 ? "con6-sim [--ddt] [-y FILE]... [IMAGE]" : "con6 [--ddt] [-y FILE]...",
+	        *lead6 ? "con6-sim [--ddt] [-y FILE]... [IMAGE | --link HOST:PORT]"
+	               : "con6 [--ddt] [-y FILE]...",
 	        *lead6 ? "Examine and change the memory of a simulated PDP-6 (IMAGE, or a demo\n"
 	                 "machine), a key at a time; Ctrl-Z leaves."
 	               : "Examine and change the memory of the PDP-6 in the board's FPGA, a key\n"
 	                 "at a time; Ctrl-Z leaves.",
-	        opts};
+	        *lead6 ? opts : opts + 1};
 	stdopts(&me, argc, argv);
 	const char *img = nullptr, *v;
 	symclear(&tab);
 	argscan sc;
 	bool syms = false;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		if (c == A_UNKNOWN || c == A_NOVALUE) {
 			badopt(&me, c, v, 1);
 		} else if (c == 'y' && !strcmp(v, "-")) {
@@ -55,7 +61,9 @@ static const char *args(int argc, char *argv[], bool *ddt)
 			syms = true;
 		} else if (c == DDT) {
 			*ddt = true;
-		} else if (*lead6 && (v[0] == '-' || img)) {
+		} else if (c == LINK && !*far && !img) {
+			*far = v;
+		} else if (*lead6 && (c == LINK || v[0] == '-' || img || *far)) {
 			usageline(&me, stderr);
 			exit(1);
 		} else if (*lead6) {
@@ -72,7 +80,9 @@ int main(int argc, char *argv[])
 {
 	setvbuf(stdout, obuf, _IOLBF, sizeof obuf);
 	bool ddt = false;
-	if (!init6(args(argc, argv, &ddt), true))
+	const char *far = nullptr;
+	const char *img = args(argc, argv, &ddt, &far);
+	if (far ? !link6(far) : !init6(img, true))
 		return 1;
 	// First: a signal that comes once the terminal is raw must find them there.
 	sigs({nullptr, nullptr, buserr6, true, false, fault6, &midline});

@@ -11,8 +11,10 @@
 volatile sig_atomic_t midline;
 
 // DDT's output, held until a line or a key's answer is whole: a listing costs a write a line.
+constexpr int LINEMAX = 256; // a listing's line, at most
 static struct {
 	bool on;               // DDT's table: bytes wait for tyoflush
+	bool tty;              // standard output is a terminal: a listing is written a line a write
 	unsigned char b[4096]; // the bytes not yet written
 	int n;                 // how many
 } held;
@@ -51,7 +53,8 @@ int tyi(console *c)
 			k->eof = r != -1; // end of file or a dead terminal: never a stale key
 		}
 	}
-	k->at = mstime();
+	if (k->seq == ESC)
+		k->at = mstime(); // how soon it came after the ESC: no clock for any other key
 	return key;
 }
 
@@ -73,12 +76,18 @@ bool keep(console *c, int ms)
 	return true;
 }
 
-int keyin(console *c)
+int typedin(console *c)
 {
 	keyboard *k = &c->k;
-	if (k->taken == k->nahead && !keep(c, 0))
-		return -1;
-	return k->ahead[k->taken++];
+	if (k->taken == k->nahead) {
+		long long t = mstime();
+		if (t - k->looked < LOOKMS)
+			return -1;
+		k->looked = t;
+		if (!keep(c, 0))
+			return -1;
+	}
+	return tyi(c);
 }
 
 // Arrow and function keys send ESC, then "[" and parameters up to a final byte (CSI), or "O"
@@ -104,7 +113,7 @@ bool inseq(console *c, unsigned char ch)
 void seqstart(console *c)
 {
 	c->k.seq = ESC;
-	c->k.escat = c->k.at;
+	c->k.escat = mstime();
 }
 
 void seqend(console *c) { c->k.seq = 0; }
@@ -128,6 +137,13 @@ void tyohold(bool on)
 {
 	tyoflush();
 	held.on = on;
+	held.tty = isatty(1);
+}
+
+void tyoline()
+{
+	if (held.tty || held.n > int(sizeof held.b) - LINEMAX)
+		tyoflush();
 }
 
 static void tyol(int ch)
@@ -150,8 +166,19 @@ void tyo(int ch)
 
 void typestr(const char *s)
 {
-	while (*s)
-		tyo((unsigned char)*s++);
+	if (!held.on) {
+		while (*s)
+			tyo((unsigned char)*s++);
+		return;
+	}
+	for (; *s; s++) { // as tyo, straight into what is held
+		if (held.n >= int(sizeof held.b) - 1)
+			tyoflush();
+		unsigned char b = (unsigned char)*s == ESC ? '$' : (unsigned char)*s;
+		held.b[held.n++] = b;
+		if (b == '\n')
+			held.b[held.n++] = '\r';
+	}
 }
 
 void tyob(int ch)

@@ -15,16 +15,16 @@ void typeout(const console *c, int mode, word w)
 		return;
 	}
 	switch (mode) {
-	case MODE_INST:
+	case TM_SYM:
 		typestr(disasm(w, c->syms));
 		return;
-	case MODE_ASCII:
+	case TM_ASCII:
 		asciitext(t, w);
 		break;
-	case MODE_SIXBIT:
+	case TM_SIXBIT:
 		sixbittext(t, w);
 		break;
-	case MODE_RAD50:
+	case TM_RAD50:
 		rad50text(t, w, RADIX);
 		break;
 	default:

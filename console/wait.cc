@@ -30,19 +30,33 @@ void holdm(console *c)
 	}
 }
 
-word fetch(console *c, uint32_t a)
+bool gone(const console *c)
 {
-	holdm(c);
-	word w = examine(a);
-	release6();
-	return w;
+	const char *why = lost6();
+	if (!why)
+		return false;
+	if (midline)
+		breakline(c);
+	typestr(why);
+	typestr(" (Ctrl-Z leaves)");
+	breakline(c);
+	return true;
 }
 
-void store(console *c, uint32_t a, word w)
+bool fetch(console *c, uint32_t a, word *w)
+{
+	holdm(c);
+	*w = examine(a);
+	release6();
+	return !gone(c);
+}
+
+bool store(console *c, uint32_t a, word w)
 {
 	holdm(c);
 	deposit(a, w);
 	release6();
+	return !gone(c);
 }
 
 void leave()

@@ -24,6 +24,8 @@ static char undo[512];        // the bytes that end the screen mode, for the sig
 static size_t nundo;          // their count; 0 once endwin has run
 static SCREEN *scr;           // the screen ncurses draws
 static sigset_t waiting;      // the signal mask before cbegin, let in by cwait
+static bool keys;             // cnext: keys may wait, read until there are none
+static bool gone;             // cnext: the terminal went; said once its keys are read
 
 // A capability's bytes, without its padding ("$<5>"): a handler cannot wait for it.
 static void add(const char *s)
@@ -127,6 +129,23 @@ int cwait(const struct timespec *t)
 	if (n < 0 && errno == EINTR)
 		return -1; // ncurses has had its say
 	return n > 0;
+}
+
+int cnext(const struct timespec *t, int *c)
+{
+	if (!keys) {
+		int n = cwait(t);
+		if (n == 0)
+			return CV_TIME;
+		keys = true;
+		gone = n == -2;
+		if (n == -1)
+			return CV_DRAW;
+	}
+	if ((*c = getch()) != ERR)
+		return CV_KEY;
+	keys = false;
+	return gone ? CV_GONE : CV_TIME;
 }
 
 bool cedit(int c, char *entry, int *n)

@@ -17,6 +17,17 @@ void cresized();
 // Wait until a key may be there or t has passed, with the held-back signals let in: 1 a key, 0 the
 // time, -1 a signal came (a stop or a new window size: draw again), -2 the terminal is gone.
 int cwait(const struct timespec *t);
+
+// What a live view's wait brought, one a call of cnext.
+enum { CV_TIME, CV_KEY, CV_DRAW, CV_GONE };
+// The live view's turn, the same for the panel and the watch: wait for a key or t (cwait), then
+// every key waiting, one a call with no more waiting, CV_KEY with the key in *c; CV_DRAW first when
+// ncurses has had its say (a stop, a new window size: draw the screen whole); CV_GONE, after the
+// keys that were still there, when the terminal is gone; CV_TIME when t passed with no key or every
+// key has been read: the view's turn to look and draw. getch looks at the terminal itself (and
+// sets its signals each time): it is called only when there is a key, or a signal that may have
+// left ncurses one (KEY_RESIZE).
+int cnext(const struct timespec *t, int *c);
 // A key at a prompt that edits what is typed there (entry, *n characters; -1: no prompt):
 // Backspace erases one (with none, the prompt goes), Esc ends the prompt, any other key but
 // Return beeps; true for Return, which the caller takes entry on and ends the prompt.

@@ -10,6 +10,7 @@
 #include "formats/names.h"
 
 static program spare; // the guess being decoded while the caller's holds the best so far
+static reader rd;     // the guess being read
 
 // What each guess made of the file.
 struct guess {
@@ -37,25 +38,20 @@ static void empty(program *p, int f, int pk)
 	p->itsrim = false;
 }
 
-// One guess: the file decoded as cands[c] into p.
+// One guess: the file decoded as cands[c] into p, read through rd. A refusal at a byte (not a
+// line) is as far as the decoder got.
 static int try1(program *p, int c, const unsigned char *b, size_t n)
 {
 	empty(p, cands[c].f, cands[c].pk);
-	fprog = 0;
-	frecog = 0;
-	rdirty = false;
-	switch (cands[c].f) {
-	case F_SAV:
-		return dsav(p, b, n, cands[c].pk);
-	case F_RIM:
-		return drim(p, b, n);
-	case F_SBLK:
-		return dsblk(p, b, n);
-	case F_SIMH:
-		return dsimh(p, b, n);
-	default:
-		return dtext(p, b, n);
-	}
+	rd = rfile(b, n);
+	int r = cands[c].f == F_SAV    ? dsav(&rd, p, cands[c].pk)
+	        : cands[c].f == F_RIM  ? drim(&rd, p)
+	        : cands[c].f == F_SBLK ? dsblk(&rd, p)
+	        : cands[c].f == F_SIMH ? dsimh(&rd, p)
+	                               : dtext(&rd, p);
+	if (r < 0 && !p->errline && p->errat >= 0)
+		rd.prog = size_t(p->errat);
+	return r;
 }
 
 static int refuse(program *p, int64_t at, bool line, const char *fmt, ...)
@@ -133,9 +129,9 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 			continue;
 		guess &q = g[c];
 		q.fit = try1(cur, c, b, n) == 0;
-		q.dirty = rdirty;
-		q.recog = frecog;
-		q.prog = fprog;
+		q.dirty = rd.dirty;
+		q.recog = rd.recog;
+		q.prog = rd.prog;
 		q.itsrim = cur->itsrim;
 		if (!q.fit) {
 			memcpy(q.err, cur->err, sizeof q.err);

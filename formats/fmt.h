@@ -15,25 +15,6 @@ constexpr uint32_t BLKMAX = 0400000; // the most words one header can count
 // How words sit in the file's bytes.
 enum { W_CORE, W_ANSI, W_DATA8, W_FRAMES, W_EVAC };
 
-// Reading the file as words: the state of one decode, inside this library only.
-void rbegin(const unsigned char *b, size_t n, int how); // read b[0..n-1] packed as how
-int rget(program *p, word *w); // 1 with the next word, 0 at the end, -1 refused (a partial word)
-// The next k words into w, when the file holds them whole (core-dump, ANSI, data8): 0, or -1
-// refused (a data8 word wider than 36 bits).
-int rgetn(program *p, word *w, uint32_t k);
-extern size_t rat;  // where the word rget gave last begins (a byte offset)
-extern size_t rpos; // the next byte to read
-extern bool rdirty; // some word had a bit set that its packing ignores
-bool rrest();       // only padding (zero words) follows; if not, rat is where the rest begins
-uint32_t rleft();   // paper tape: the words the rest holds, a partial one counted
-
-// Refusing: the reason into p's err, its byte into errat; -1 to return.
-int fail(program *p, int64_t at, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-// The refusal itself: the reason into err, its byte (or, with line, its line) into errat; -1.
-int vfail(program *p, int64_t at, bool line, const char *fmt, va_list ap);
-extern size_t fprog; // how far the decoder got, in bytes (of guesses, the furthest is told)
-extern int frecog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
-
 // A text file read a line at a time.
 struct lines {
 	const unsigned char *b; // the file's bytes
@@ -42,6 +23,42 @@ struct lines {
 	size_t at;              // where the line last read begins
 	uint32_t no;            // its number, from 1
 };
+
+// One guess at a file being decoded, owned by the caller of the decoder (decode): the file, the
+// reading of it as words or lines, and how far and how surely the decoder took it.
+struct reader {
+	const unsigned char *b; // the file
+	size_t n;               // its length
+	int how;                // the packing its words are read in (rbegin)
+	size_t at;              // where the word rget gave last begins (a byte offset)
+	size_t pos;             // the next byte to read
+	bool dirty;             // some word had a bit set that its packing ignores
+	word acc;               // evacuate: the characters of the word being built
+	int bits;               // evacuate: how many bits acc holds
+	size_t evat;            // evacuate: where the word in acc began
+	lines ln;               // octal text, a script: its lines
+	size_t prog; // how far the decoder got, in bytes (of guesses, the furthest is told)
+	int recog;   // the file began as this format does: 1 a little (a SAV header), 2 surely
+};
+
+// A reader of the n bytes at b, nothing read yet.
+reader rfile(const unsigned char *b, size_t n);
+// Reading r's file as words packed as how, from its start.
+void rbegin(reader *r, int how);
+// 1 with the next word, 0 at the end, -1 refused into p (a partial word).
+int rget(reader *r, program *p, word *w);
+// The next k words into w, when the file holds them whole (core-dump, ANSI, data8): 0, or -1
+// refused (a data8 word wider than 36 bits).
+int rgetn(reader *r, program *p, word *w, uint32_t k);
+bool rrest(reader *r); // only padding (zero words) follows; if not, at is where the rest begins
+uint32_t rleft(const reader *r); // paper tape: the words the rest holds, a partial one counted
+
+// Refusing: the reason into p's err, its byte into errat; -1 to return. A decoder refused at a
+// byte got that far (decode takes errat as its progress then).
+int fail(program *p, int64_t at, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+// The refusal itself: the reason into err, its byte (or, with line, its line) into errat; -1.
+int vfail(program *p, int64_t at, bool line, const char *fmt, va_list ap);
+
 constexpr bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // The next line of l into s..e: without its newline, what follows cmt (when not 0), and the
 // blanks (and a CR) at either end; false at the end of the file.
@@ -57,12 +74,12 @@ int addblk(program *p, uint32_t a, uint32_t n, size_t at);
 // "L,,R" of a word, in one of two static buffers (two may be in one message).
 const char *halves(word w);
 
-// The decoders: the whole file b[0..n-1] into p, 0 or -1.
-int dsav(program *p, const unsigned char *b, size_t n, int pk);
-int drim(program *p, const unsigned char *b, size_t n);
-int dsblk(program *p, const unsigned char *b, size_t n);
-int dtext(program *p, const unsigned char *b, size_t n);
-int dsimh(program *p, const unsigned char *b, size_t n);
+// The decoders: the whole of r's file into p, 0 or -1 (r's prog and recog set as they go).
+int dsav(reader *r, program *p, int pk);
+int drim(reader *r, program *p);
+int dsblk(reader *r, program *p);
+int dtext(reader *r, program *p);
+int dsimh(reader *r, program *p);
 
 // The file being encoded.
 struct out {

@@ -6,9 +6,6 @@
 #include "formats/fmt.h"
 #include "room/room.h"
 
-size_t fprog; // how far the decoder got
-int frecog;   // how surely the file began like the format
-
 int progroom(program *p, uint32_t nblk, uint32_t nw, uint32_t nsyw)
 {
 	if (nblk <= p->maxblk && nw <= p->maxw && nsyw <= p->maxsyw)
@@ -46,8 +43,6 @@ int fail(program *p, int64_t at, const char *fmt, ...)
 	va_start(ap, fmt);
 	vfail(p, at, false, fmt, ap);
 	va_end(ap);
-	if (at >= 0)
-		fprog = size_t(at);
 	return -1;
 }
 

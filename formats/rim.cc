@@ -19,29 +19,30 @@ constexpr std::array<word, 016> loader = {
 };
 // clang-format on
 
-int drim(program *p, const unsigned char *b, size_t n)
+int drim(reader *rd, program *p)
 {
-	rbegin(b, n, W_FRAMES);
+	size_t n = rd->n;
+	rbegin(rd, W_FRAMES);
 	word w;
-	int r = rget(p, &w);
+	int r = rget(rd, p, &w);
 	if (r <= 0)
 		return r < 0 ? -1 : fail(p, -1, "no data frames (bytes with the 0200 bit)");
 	if (w != RIM10B && w != ITSRIM)
-		return fail(p, int64_t(rat),
+		return fail(p, int64_t(rd->at),
 		            "the first word %s is not -16,,0 (RIM10B) or -17,,0 (ITS RIM10)",
 		            halves(w));
-	frecog = 2;
+	rd->recog = 2;
 	p->itsrim = w == ITSRIM;
 	for (word k = 0, nl = lh(-w & WORD_M); k < nl; k++)
-		if ((r = rget(p, &w)) <= 0)
+		if ((r = rget(rd, p, &w)) <= 0)
 			return r < 0 ? -1 : fail(p, int64_t(n), "the file ends inside the loader");
 	for (;;) {
 		word h;
-		if ((r = rget(p, &h)) <= 0)
+		if ((r = rget(rd, p, &h)) <= 0)
 			return r < 0 ? -1
 			             : fail(p, int64_t(n),
 			                    "the file ends before the JRST that ends the tape");
-		size_t at = rat;
+		size_t at = rd->at;
 		if (!(h & SIGN_M)) {
 			if (op(h) != OP_JRST)
 				return fail(p, int64_t(at), "%s after the blocks is not a JRST",
@@ -49,7 +50,7 @@ int drim(program *p, const unsigned char *b, size_t n)
 			p->start = ac(h) == AC_HALT ? NOSTART : int64_t(rh(h));
 			// The loader jumps away there and reads no more: a tape may go on
 			// (ITS tapes do), and SimH ignores the rest as the machine does.
-			p->nafter = rleft();
+			p->nafter = rleft(rd);
 			return 0;
 		}
 		uint32_t c = count(h), a = uint32_t(p->itsrim ? rh(h) : (rh(h) + 1) & HALF_M);
@@ -57,7 +58,7 @@ int drim(program *p, const unsigned char *b, size_t n)
 			return -1;
 		word s = h;
 		for (uint32_t k = 0; k <= c; k++) {
-			if ((r = rget(p, &w)) <= 0)
+			if ((r = rget(rd, p, &w)) <= 0)
 				return r < 0 ? -1 : pastend(p, at, a, c);
 			if (k == c)
 				break;
@@ -65,10 +66,10 @@ int drim(program *p, const unsigned char *b, size_t n)
 			s = ((p->itsrim ? rotl(s) : s) + w) & WORD_M;
 		}
 		if (w != s)
-			return fail(p, int64_t(rat),
+			return fail(p, int64_t(rd->at),
 			            "checksum %s where the block for %o-%o makes %s", halves(w), a,
 			            a + c - 1, halves(s));
-		fprog = rpos;
+		rd->prog = rd->pos;
 	}
 }
 

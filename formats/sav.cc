@@ -4,28 +4,28 @@
 
 static int how(int pk) { return pk == P_ANSI ? W_ANSI : pk == P_DATA8 ? W_DATA8 : W_CORE; }
 
-int dsav(program *p, const unsigned char *b, size_t n, int pk)
+int dsav(reader *rd, program *p, int pk)
 {
-	size_t len = pk == P_DATA8 ? 8 : 5;
-	rbegin(b, n, how(pk));
+	size_t len = pk == P_DATA8 ? 8 : 5, n = rd->n;
+	rbegin(rd, how(pk));
 	for (bool first = true;; first = false) {
 		word h;
-		int r = rget(p, &h);
+		int r = rget(rd, p, &h);
 		if (r <= 0)
 			return r; // a file may end after a block: no start address
-		size_t at = rat;
+		size_t at = rd->at;
 		if ((h & SIGN_M) || lh(h) == JRST0)
-			frecog = first ? 1 : 2; // surely a SAV once a whole block has been read
+			rd->recog = first ? 1 : 2; // surely a SAV once a whole block has been read
 		if (lh(h) == JRST0) {
 			p->start = int64_t(rh(h));
-			if (!rrest())
-				return fail(p, int64_t(rat),
+			if (!rrest(rd))
+				return fail(p, int64_t(rd->at),
 				            "data after the JRST 0,%o that ends the file",
 				            unsigned(rh(h)));
 			return 0;
 		}
 		// Zero words after the last block are padding: SimH reads each as a block of none.
-		if (!first && h == 0 && rrest())
+		if (!first && h == 0 && rrest(rd))
 			return 0;
 		// Any other word would be taken for a count of words, reading past the data.
 		if (!(h & SIGN_M))
@@ -34,12 +34,12 @@ int dsav(program *p, const unsigned char *b, size_t n, int pk)
 		uint32_t c = count(h), a = uint32_t((rh(h) + 1) & HALF_M);
 		if (addblk(p, a, c, at) < 0)
 			return -1;
-		if ((n - rpos) / len < c)
+		if ((n - rd->pos) / len < c)
 			return pastend(p, at, a, c);
-		if (rgetn(p, p->w + p->nw, c) < 0)
+		if (rgetn(rd, p, p->w + p->nw, c) < 0)
 			return -1; // a data8 word with bits above its 36
 		p->nw += c;
-		fprog = rpos;
+		rd->prog = rd->pos;
 	}
 }
 

@@ -15,7 +15,8 @@ enum { K_CORE, K_SYMS, K_NONE };
 
 // The n words of the block whose header h is at byte at, stored as keep says, and its checksum
 // (checked unless sum is false): 0, or -1 when the file ends first or the checksum is wrong.
-static int words(program *p, word h, uint32_t a, uint32_t n, size_t at, int keep, bool sum)
+static int words(reader *rd, program *p, word h, uint32_t a, uint32_t n, size_t at, int keep,
+                 bool sum)
 {
 	if (keep == K_SYMS && n > MAXW - p->nsyw)
 		return fail(p, int64_t(at), "more than %o words of symbols", MAXW);
@@ -25,7 +26,7 @@ static int words(program *p, word h, uint32_t a, uint32_t n, size_t at, int keep
 		            a);
 	word s = h, w = 0;
 	for (uint32_t k = 0; k <= n; k++) {
-		int r = rget(p, &w);
+		int r = rget(rd, p, &w);
 		if (r < 0)
 			return -1;
 		if (r == 0 && keep == K_CORE)
@@ -44,43 +45,44 @@ static int words(program *p, word h, uint32_t a, uint32_t n, size_t at, int keep
 		s = (rotl(s) + w) & WORD_M;
 	}
 	if (sum && w != s && keep == K_CORE)
-		return fail(p, int64_t(rat), "checksum %s where the block for %o-%o makes %s",
+		return fail(p, int64_t(rd->at), "checksum %s where the block for %o-%o makes %s",
 		            halves(w), a, a + n - 1, halves(s));
 	if (sum && w != s)
-		return fail(p, int64_t(rat),
+		return fail(p, int64_t(rd->at),
 		            "checksum %s where the block -%o,,%o after the start makes %s",
 		            halves(w), n, a, halves(s));
-	fprog = rpos;
+	rd->prog = rd->pos;
 	return 0;
 }
 
-int dsblk(program *p, const unsigned char *b, size_t n)
+int dsblk(reader *rd, program *p)
 {
+	size_t n = rd->n;
 	p->nsyw = 0;
-	rbegin(b, n, W_EVAC);
+	rbegin(rd, W_EVAC);
 	word w;
 	int r;
-	while ((r = rget(p, &w)) > 0 && w != JRST1)
+	while ((r = rget(rd, p, &w)) > 0 && w != JRST1)
 		;
 	if (r <= 0)
 		return r < 0 ? -1 : fail(p, -1, "no JRST 1 ends a prologue");
-	frecog = 2;
-	fprog = rpos;
+	rd->recog = 2;
+	rd->prog = rd->pos;
 	for (;;) {
-		if ((r = rget(p, &w)) <= 0)
+		if ((r = rget(rd, p, &w)) <= 0)
 			return r < 0 ? -1
 			             : fail(p, int64_t(n), "the file ends before the start word");
-		size_t at = rat;
+		size_t at = rd->at;
 		if (!(w & SIGN_M))
 			break;
 		uint32_t c = count(w), a = uint32_t(rh(w));
-		if (addblk(p, a, c, at) < 0 || words(p, w, a, c, at, K_CORE, true) < 0)
+		if (addblk(p, a, c, at) < 0 || words(rd, p, w, a, c, at, K_CORE, true) < 0)
 			return -1;
 	}
 	// The start word: JRST s or JUMPA s, or 0 for none.
 	word st = w;
 	if (st != 0 && op(st) != OP_JRST && op(st) != OP_JUMPA)
-		return fail(p, int64_t(rat), "the start word %s is neither JRST nor JUMPA",
+		return fail(p, int64_t(rd->at), "the start word %s is neither JRST nor JUMPA",
 		            halves(st));
 	p->start = st ? int64_t(rh(st)) : NOSTART;
 	// Blocks -n,,t: symbols (0), undefined symbols (1), information (3), each checked as the
@@ -88,13 +90,13 @@ int dsblk(program *p, const unsigned char *b, size_t n)
 	// first non-negative word ends the file, whatever it holds (a copy of the start word, as
 	// the writers mean it, or 0, or JRST 0); the readers read nothing after it.
 	for (;;) {
-		if ((r = rget(p, &w)) <= 0)
+		if ((r = rget(rd, p, &w)) <= 0)
 			return r;
 		if (!(w & SIGN_M))
 			return 0;
-		size_t at = rat;
+		size_t at = rd->at;
 		int keep = rh(w) == 0 ? K_SYMS : K_NONE;
-		if (words(p, w, uint32_t(rh(w)), count(w), at, keep, w != IND) < 0)
+		if (words(rd, p, w, uint32_t(rh(w)), count(w), at, keep, w != IND) < 0)
 			return -1;
 	}
 }

@@ -12,11 +12,14 @@
 
 constexpr word JBSYM = 0116; // a SAV file's pointer to its table
 
-static word tw[BLKMAX];        // a SAV file's table, copied out of its blocks
-static bool tin[BLKMAX];       // which of its words the blocks hold
-static uint32_t tline[SYMMAX]; // a text table's symbols: the line each is on
-static uint32_t tname[SYMMAX]; // where its name begins in the text
-static uint8_t tlen[SYMMAX];   // the name's length, up to 255
+// The table being read, as it is taken apart.
+static struct {
+	word w[BLKMAX];        // a SAV file's table, copied out of its blocks
+	bool in[BLKMAX];       // which of its words the blocks hold
+	uint32_t line[SYMMAX]; // a text table's symbols: the line each is on
+	uint32_t name[SYMMAX]; // where its name begins in the text
+	uint8_t len[SYMMAX];   // the name's length, up to 255
+} sc;
 
 static int why(symtab *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static int why(symtab *t, const char *fmt, ...)
@@ -152,24 +155,24 @@ static int symsav(symtab *t, const program *pr)
 	uint32_t c = count(p), a = uint32_t(rh(p));
 	if (!(p & SIGN_M) || uint64_t(a) + c > CORE_N)
 		return why(t, "word 116 holds %s, no pointer to a table in core", halves(p));
-	memset(tin, 0, c * sizeof tin[0]);
+	memset(sc.in, 0, c * sizeof sc.in[0]);
 	for (uint32_t b = 0; b < nblk; b++) // a later block over a word wins, as it loads
 		for (uint32_t k = 0; k < blk[b].n; k++) {
 			uint32_t x = blk[b].a + k;
 			if (x >= a && x - a < c) {
-				tw[x - a] = fw[blk[b].i + k];
-				tin[x - a] = true;
+				sc.w[x - a] = fw[blk[b].i + k];
+				sc.in[x - a] = true;
 			}
 		}
 	for (uint32_t k = 0; k < c; k++)
-		if (!tin[k])
+		if (!sc.in[k])
 			return why(t, "the table %s points to leaves the saved core at %o",
 			           halves(p), a + k);
 	// DEC's order ends with the last program's name; a table that opens with a name instead
 	// and ends with a symbol is in the PDP-6 DDT's order, each name before its symbols.
-	if (c >= 2 && c % 2 == 0 && named(tw, 0) && !named(tw, c - 2))
-		return symflat(t, tw, c);
-	return symdec(t, tw, c);
+	if (c >= 2 && c % 2 == 0 && named(sc.w, 0) && !named(sc.w, c - 2))
+		return symflat(t, sc.w, c);
+	return symdec(t, sc.w, c);
 }
 
 static bool sqchar(int c) { return isalnum(c) || c == '.' || c == '$' || c == '%'; }
@@ -184,20 +187,20 @@ static int symtwice(symtab *t, const unsigned char *p)
 		uint32_t x = t->byname[k];
 		if (strcmp(t->e[x].name, t->e[t->byname[k - 1]].name)) {
 			first = x;
-		} else if (i == SYMMAX || tline[x] < tline[i]) {
+		} else if (i == SYMMAX || sc.line[x] < sc.line[i]) {
 			i = x;
 			j = first;
 		}
 	}
 	if (i == SYMMAX)
 		return 0;
-	const char *a = reinterpret_cast<const char *>(p + tname[i]),
-	           *b = reinterpret_cast<const char *>(p + tname[j]);
-	if (tlen[i] == tlen[j] && !strncasecmp(a, b, tlen[i]))
-		return why(t, "line %u: %.*s again (line %u has it)", tline[i], int(tlen[i]), a,
-		           tline[j]);
-	return why(t, "line %u: %.*s is %.*s of line %u: six characters of a name count", tline[i],
-	           int(tlen[i]), a, int(tlen[j]), b, tline[j]);
+	const char *a = reinterpret_cast<const char *>(p + sc.name[i]),
+	           *b = reinterpret_cast<const char *>(p + sc.name[j]);
+	if (sc.len[i] == sc.len[j] && !strncasecmp(a, b, sc.len[i]))
+		return why(t, "line %u: %.*s again (line %u has it)", sc.line[i], int(sc.len[i]), a,
+		           sc.line[j]);
+	return why(t, "line %u: %.*s is %.*s of line %u: six characters of a name count",
+	           sc.line[i], int(sc.len[i]), a, int(sc.len[j]), b, sc.line[j]);
 }
 
 // Text: NAME VALUE a line, ; comments. -1 with t->why; *like says how much the file looked like
@@ -256,14 +259,141 @@ static int symtext(symtab *t, const unsigned char *p, size_t n, int *like)
 		upname(b, reinterpret_cast<const char *>(nm), nl < SYMLEN ? nl : SYMLEN);
 		if (!symadd(t, b, SY_GBL, v))
 			return why(t, "line %u: more than %u symbols", line, SYMMAX);
-		tline[t->n - 1] = line;
-		tname[t->n - 1] = uint32_t(nm - p);
-		tlen[t->n - 1] = uint8_t(nl < 0377 ? nl : 0377);
+		sc.line[t->n - 1] = line;
+		sc.name[t->n - 1] = uint32_t(nm - p);
+		sc.len[t->n - 1] = uint8_t(nl < 0377 ? nl : 0377);
 	}
 	if (t->n == 0)
 		return why(t, "no symbols in the file");
 	symsort(t);
 	return symtwice(t, p);
+}
+
+// The blank-separated fields of s..e, up to max, into f (their starts) and l (their lengths):
+// how many there are, max + 1 when more.
+static int fields(const unsigned char *s, const unsigned char *e, const unsigned char **f,
+                  size_t *l, int max)
+{
+	int k = 0;
+	for (;;) {
+		while (s < e && blank(*s))
+			s++;
+		if (s == e)
+			return k;
+		if (k == max)
+			return max + 1;
+		f[k] = s;
+		while (s < e && !blank(*s))
+			s++;
+		l[k] = size_t(s - f[k]);
+		k++;
+	}
+}
+
+// Whether the n bytes at f are an octal number of at most d digits, its value in *v.
+static bool octfield(const unsigned char *f, size_t n, size_t d, word *v)
+{
+	return n && n <= d && octnum(f, f + n, v) == f + n;
+}
+
+// Whether the n bytes at f are a name of squoze's characters with a letter, up to six, upper
+// case into b.
+static bool namefield(const unsigned char *f, size_t n, char *b)
+{
+	bool letter = false;
+	for (size_t k = 0; k < n; k++) {
+		if (!sqchar(f[k]))
+			return false;
+		letter |= isalpha(f[k]) != 0;
+	}
+	if (!letter || n > SYMLEN)
+		return false;
+	upname(b, reinterpret_cast<const char *>(f), n);
+	return true;
+}
+
+// Whether the fields are one of the listing's block lines, "LOW-HIGH N words".
+static bool blockline(int nf, const unsigned char **f, const size_t *l)
+{
+	const unsigned char *d = nf == 3 ? (const unsigned char *)memchr(f[0], '-', l[0]) : nullptr;
+	word v;
+	return d && octfield(f[0], size_t(d - f[0]), 6, &v) &&
+	       octfield(d + 1, l[0] - size_t(d - f[0]) - 1, 6, &v) &&
+	       ((l[2] == 5 && !memcmp(f[2], "words", 5)) ||
+	        (l[2] == 4 && !memcmp(f[2], "word", 4)));
+}
+
+// The listing con6-load -n prints (symlist's lines): its block lines, passed over; "group NAME
+// LEVEL" before each program's or block's symbols; "NAME CODE VALUE" a symbol, the flag code in
+// two octal digits, the value in twelve; and the summary line last, whose count of symbols
+// must be the listing's. 1 when the file is no listing (its first line none of these), else 0
+// or -1 with t->why.
+static int symlisting(symtab *t, const unsigned char *p, size_t n)
+{
+	symclear(t);
+	lines ln = {p, n, 0, 0, 0};
+	const unsigned char *s, *e, *f[4];
+	size_t l[4];
+	bool first = true, summed = false;
+	while (nextline(&ln, 0, s, e)) {
+		int nf = fields(s, e, f, l, 3);
+		if (nf == 0)
+			continue;
+		if (summed)
+			return why(t,
+			           "line %u: a line after the summary (a listing of con6-load -n)",
+			           ln.no);
+		char nm[SYMLEN + 1];
+		word c, v;
+		bool grp = nf == 3 && l[0] == 5 && !memcmp(f[0], "group", 5);
+		bool sym = !grp && nf == 3 && l[1] == 2 && octfield(f[1], 2, 2, &c);
+		if (first && !grp && !sym && !blockline(nf, f, l))
+			return 1;
+		first = false;
+		if (blockline(nf, f, l))
+			continue;
+		if (grp) {
+			if (!namefield(f[1], l[1], nm) || !octfield(f[2], l[2], 11, &v) ||
+			    v > 0777777)
+				return why(
+				        t,
+				        "line %u: not a group line (group NAME LEVEL, a name of up "
+				        "to six characters and an octal level)",
+				        ln.no);
+			if (!symgroup(t, nm, uint32_t(v)))
+				return why(t, "line %u: more than %u groups", ln.no, GRPMAX);
+			continue;
+		}
+		if (sym) {
+			if (!namefield(f[0], l[0], nm) || (c & 3) || l[2] != 12 ||
+			    !octfield(f[2], 12, 12, &v))
+				return why(
+				        t,
+				        "line %u: not a symbol line (NAME CODE VALUE, a name of up "
+				        "to six characters, a flag code 00-74 and twelve octal "
+				        "digits)",
+				        ln.no);
+			if (!symadd(t, nm, int(c), v))
+				return why(t, "line %u: more than %u symbols", ln.no, SYMMAX);
+			continue;
+		}
+		// The summary: "FILE: FORMAT, ..., K symbols", the count at its end.
+		const unsigned char *k = e;
+		while (k > s && blank(k[-1]))
+			k--;
+		char want[24];
+		int wn = snprintf(want, sizeof want, ", %u symbol%s", t->n, t->n == 1 ? "" : "s");
+		if (k - s < wn || memcmp(k - wn, want, size_t(wn)))
+			return why(t,
+			           "line %u: neither a symbol, a group nor the summary with %u "
+			           "symbol%s (a listing of con6-load -n)",
+			           ln.no, t->n, t->n == 1 ? "" : "s");
+		summed = true;
+	}
+	if (t->n == 0)
+		return why(t, "no symbols in the file");
+	symsort(t);
+	return 0;
 }
 
 // Whether the n bytes at p are all text: printable ASCII, blanks and line ends.
@@ -278,7 +408,9 @@ static bool plain(const unsigned char *p, size_t n)
 
 int symread(symtab *t, program *pr, const unsigned char *p, size_t n)
 {
-	int like;
+	int like, r = symlisting(t, p, n);
+	if (r <= 0)
+		return r;
 	if (symtext(t, p, n, &like) == 0)
 		return 0;
 	if (like == 2)

@@ -12,14 +12,13 @@
 #include "pdp6/symtab.h"
 
 static uint64_t seen[CORE_N / 64]; // the addresses the file has given a word
-static lines ln;                   // the file's lines
 
 // The refusal of a line that is no word, stopped at s.
-static int malformed(program *p, const unsigned char *s, const unsigned char *e)
+static int malformed(const reader *rd, program *p, const unsigned char *s, const unsigned char *e)
 {
 	if (s < e && (*s == '8' || *s == '9'))
-		return lfail(p, ln.no, "%c is not an octal digit", *s);
-	return lfail(p, ln.no, "not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
+		return lfail(p, rd->ln.no, "%c is not an octal digit", *s);
+	return lfail(p, rd->ln.no, "not ADDR/ WORD, ADDR:<TAB>WORD or start N (octal numbers)");
 }
 
 // An octal number at s (up to e), its value in *v, or -1 with *v past WORD_M when it has more
@@ -31,47 +30,47 @@ static int octal(const unsigned char *&s, const unsigned char *e, word *v)
 	return int(s - d);
 }
 
-int dtext(program *p, const unsigned char *b, size_t n)
+int dtext(reader *rd, program *p)
 {
 	memset(seen, 0, sizeof seen);
-	ln = {b, n, 0, 0, 0};
+	rd->ln = {rd->b, rd->n, 0, 0, 0};
 	bool any = false;
 	const unsigned char *s, *e;
-	while (nextline(&ln, ';', s, e)) {
-		fprog = ln.at;
+	while (nextline(&rd->ln, ';', s, e)) {
+		rd->prog = rd->ln.at;
 		if (s == e)
 			continue;
 		bool word5 =
 		        e - s >= 5 && !strncasecmp(reinterpret_cast<const char *>(s), "start", 5);
 		bool st = word5 && e - s > 5 && blank(s[5]);
 		if (!any)
-			frecog = word5 || (*s >= '0' && *s <= '7') ? 2 : 0;
+			rd->recog = word5 || (*s >= '0' && *s <= '7') ? 2 : 0;
 		any = true;
 		word a, w;
 		if (st) {
 			for (s += 5; s < e && blank(*s); s++)
 				;
 			if (!octal(s, e, &a) || s != e)
-				return lfail(p, ln.no, "not start N (N octal)");
+				return lfail(p, rd->ln.no, "not start N (N octal)");
 			if (a > HALF_M)
-				return lfail(p, ln.no, "start address past 777777");
+				return lfail(p, rd->ln.no, "start address past 777777");
 			if (p->start != NOSTART)
-				return lfail(p, ln.no, "a second start line");
+				return lfail(p, rd->ln.no, "a second start line");
 			p->start = int64_t(a);
 			continue;
 		}
 		if (!octal(s, e, &a) || s == e || (*s != '/' && *s != ':'))
-			return malformed(p, s, e);
+			return malformed(rd, p, s, e);
 		for (s++; s < e && blank(*s); s++)
 			;
 		if (!octal(s, e, &w) || s != e)
-			return malformed(p, s, e);
+			return malformed(rd, p, s, e);
 		if (a > HALF_M)
-			return lfail(p, ln.no, "address past 777777");
+			return lfail(p, rd->ln.no, "address past 777777");
 		if (w > WORD_M)
-			return lfail(p, ln.no, "word past 36 bits");
+			return lfail(p, rd->ln.no, "word past 36 bits");
 		if (seen[a / 64] >> (a % 64) & 1)
-			return lfail(p, ln.no, "a second word for %o", unsigned(a));
+			return lfail(p, rd->ln.no, "a second word for %o", unsigned(a));
 		seen[a / 64] |= uint64_t(1) << (a % 64);
 		block *l = p->blk + p->nblk - 1;
 		if (p->nblk && l->a + l->n == a)

@@ -3,180 +3,179 @@
 #include "formats/fmt.h"
 #include "pdp6/pdp6.h"
 
-static const unsigned char *rp; // the file being read
-static size_t rn;               // its length
-static int rhow;                // its packing
-static word acc;                // evacuate: the characters of the word being built
-static int bits;                // evacuate: how many bits acc holds
-static size_t evat;             // evacuate: where the word in acc began
-size_t rat;                     // where the last word began
-size_t rpos;                    // the next byte
-bool rdirty;                    // an ignored bit was set
-
 // Evacuate: octets 360-377 begin a raw word.
 constexpr word EV_RAW = 0360;       // 360-377: a raw word follows in this and four more octets
 constexpr word EV_M_RAW = 017;      // its low four: the word's bits 35-32
 constexpr unsigned FR_DATA = 0200;  // paper tape: channel 8 marks a data frame
 constexpr unsigned FR_M_BITS = 077; // its six bits
 
-void rbegin(const unsigned char *b, size_t n, int how)
+reader rfile(const unsigned char *b, size_t n)
 {
-	rp = b;
-	rn = n;
-	rhow = how;
-	rpos = 0;
-	rat = 0;
-	rdirty = false;
-	acc = 0;
-	bits = 0;
+	reader r = {};
+	r.b = b;
+	r.n = n;
+	return r;
+}
+
+void rbegin(reader *rd, int how)
+{
+	rd->how = how;
+	rd->pos = 0;
+	rd->at = 0;
+	rd->dirty = false;
+	rd->acc = 0;
+	rd->bits = 0;
 }
 
 // Evacuate: append the character c (7 bits) to the word being built.
-static void ch(word c)
+static void ch(reader *rd, word c)
 {
-	acc = acc << 7 | c;
-	bits += 7;
+	rd->acc = rd->acc << 7 | c;
+	rd->bits += 7;
 }
 
 // Evacuate: the characters one octet stands for.
-static void octet(unsigned o)
+static void octet(reader *rd, unsigned o)
 {
 	if (o == 012) {
-		ch(015);
-		ch(012);
+		ch(rd, 015);
+		ch(rd, 012);
 	} else if (o == 015) {
-		ch(012);
+		ch(rd, 012);
 	} else if (o == 0356) {
-		ch(015);
+		ch(rd, 015);
 	} else if (o == 0357) {
-		ch(DEL);
+		ch(rd, DEL);
 	} else if (o == 0177) {
-		ch(DEL);
-		ch(007);
+		ch(rd, DEL);
+		ch(rd, 007);
 	} else if (o < 0200) {
-		ch(o);
+		ch(rd, o);
 	} else {
-		ch(DEL);
-		ch(o == 0207 ? DEL : o == 0212 ? 015 : o == 0215 ? 012 : o - 0200);
+		ch(rd, DEL);
+		ch(rd, o == 0207 ? DEL : o == 0212 ? 015 : o == 0215 ? 012 : o - 0200);
 	}
 }
 
-static int evac(program *p, word *w)
+static int evac(reader *rd, program *p, word *w)
 {
-	if (bits == 0)
-		evat = rpos;
-	while (rpos < rn) {
-		unsigned o = rp[rpos];
+	if (rd->bits == 0)
+		rd->evat = rd->pos;
+	while (rd->pos < rd->n) {
+		unsigned o = rd->b[rd->pos];
 		if (o >= EV_RAW) {
-			if (bits)
-				return fail(p, int64_t(rpos),
+			if (rd->bits)
+				return fail(p, int64_t(rd->pos),
 				            "raw word (octet %03o) inside a text word", o);
-			if (rn - rpos < 5)
-				return fail(p, int64_t(rpos), "the file ends inside a word");
-			const unsigned char *b = rp + rpos;
+			if (rd->n - rd->pos < 5)
+				return fail(p, int64_t(rd->pos), "the file ends inside a word");
+			const unsigned char *b = rd->b + rd->pos;
 			*w = word(o & EV_M_RAW) << 32 | word(b[1]) << 24 | word(b[2]) << 16 |
 			     word(b[3]) << 8 | b[4];
-			rat = rpos;
-			rpos += 5;
+			rd->at = rd->pos;
+			rd->pos += 5;
 			return 1;
 		}
-		rpos++;
-		octet(o);
-		if (bits == 35) { // five characters: bit 0 is 0
-			acc <<= 1;
-			bits = 36;
+		rd->pos++;
+		octet(rd, o);
+		if (rd->bits == 35) { // five characters: bit 0 is 0
+			rd->acc <<= 1;
+			rd->bits = 36;
 		}
-		if (bits == 36) {
-			*w = acc;
-			rat = evat;
-			acc = 0;
-			bits = 0;
+		if (rd->bits == 36) {
+			*w = rd->acc;
+			rd->at = rd->evat;
+			rd->acc = 0;
+			rd->bits = 0;
 			return 1;
 		}
-		if (bits == 42) { // the second of two characters starts the next word
-			*w = (acc >> 6) & ~word(1);
-			rat = evat;
-			evat = rpos - 1;
-			acc &= 0177; // the second character
-			bits = 7;
+		if (rd->bits == 42) { // the second of two characters starts the next word
+			*w = (rd->acc >> 6) & ~word(1);
+			rd->at = rd->evat;
+			rd->evat = rd->pos - 1;
+			rd->acc &= 0177; // the second character
+			rd->bits = 7;
 			return 1;
 		}
 	}
-	if (bits)
-		return fail(p, int64_t(evat), "the file ends inside a word");
+	if (rd->bits)
+		return fail(p, int64_t(rd->evat), "the file ends inside a word");
 	return 0;
 }
 
 // Paper tape: six data frames, skipping the bytes without channel 8 wherever they are.
-static int frames(program *p, word *w)
+static int frames(reader *rd, program *p, word *w)
 {
 	word v = 0;
 	int k = 0;
-	for (; rpos < rn; rpos++) {
-		unsigned b = rp[rpos];
+	for (; rd->pos < rd->n; rd->pos++) {
+		unsigned b = rd->b[rd->pos];
 		if (!(b & FR_DATA))
 			continue;
 		if (k == 0)
-			rat = rpos;
+			rd->at = rd->pos;
 		v = v << 6 | (b & FR_M_BITS);
 		if (++k == 6) {
-			rpos++;
+			rd->pos++;
 			*w = v;
 			return 1;
 		}
 	}
 	if (k)
-		return fail(p, int64_t(rat), "the file ends inside a word (%d of its 6 frames)", k);
+		return fail(p, int64_t(rd->at), "the file ends inside a word (%d of its 6 frames)",
+		            k);
 	return 0;
 }
 
-int rget(program *p, word *w)
+int rget(reader *rd, program *p, word *w)
 {
-	if (rhow == W_EVAC)
-		return evac(p, w);
-	if (rhow == W_FRAMES)
-		return frames(p, w);
-	size_t len = rhow == W_DATA8 ? 8 : 5;
-	if (rpos == rn)
+	if (rd->how == W_EVAC)
+		return evac(rd, p, w);
+	if (rd->how == W_FRAMES)
+		return frames(rd, p, w);
+	size_t len = rd->how == W_DATA8 ? 8 : 5;
+	if (rd->pos == rd->n)
 		return 0;
-	if (rn - rpos < len)
-		return fail(p, int64_t(rpos), "the file ends inside a word (%zu of its %zu bytes)",
-		            rn - rpos, len);
-	const unsigned char *b = rp + rpos;
-	rat = rpos;
-	rpos += len;
-	if (rhow == W_CORE) {
+	if (rd->n - rd->pos < len)
+		return fail(p, int64_t(rd->pos),
+		            "the file ends inside a word (%zu of its %zu bytes)", rd->n - rd->pos,
+		            len);
+	const unsigned char *b = rd->b + rd->pos;
+	rd->at = rd->pos;
+	rd->pos += len;
+	if (rd->how == W_CORE) {
 		*w = word(b[0]) << 28 | word(b[1]) << 20 | word(b[2]) << 12 | word(b[3]) << 4 |
 		     (b[4] & 017);
-		rdirty |= (b[4] & 0360) != 0;
-	} else if (rhow == W_ANSI) {
+		rd->dirty |= (b[4] & 0360) != 0;
+	} else if (rd->how == W_ANSI) {
 		*w = word(b[0] & 0177) << 29 | word(b[1] & 0177) << 22 | word(b[2] & 0177) << 15 |
 		     word(b[3] & 0177) << 8 | word(b[4] & 0177) << 1 | b[4] >> 7;
-		rdirty |= ((b[0] | b[1] | b[2] | b[3]) & 0200) != 0;
+		rd->dirty |= ((b[0] | b[1] | b[2] | b[3]) & 0200) != 0;
 	} else {
 		word v = 0;
 		for (int i = 7; i >= 0; i--)
 			v = v << 8 | b[i];
 		if (v > WORD_M)
-			return fail(p, int64_t(rat), "bits above the 36 of a word set (%016llx)",
+			return fail(p, int64_t(rd->at),
+			            "bits above the 36 of a word set (%016llx)",
 			            (unsigned long long)v);
 		*w = v;
 	}
 	return 1;
 }
 
-int rgetn(program *p, word *w, uint32_t k)
+int rgetn(reader *rd, program *p, word *w, uint32_t k)
 {
-	const unsigned char *b = rp + rpos;
-	if (rhow == W_CORE) {
+	const unsigned char *b = rd->b + rd->pos;
+	if (rd->how == W_CORE) {
 		unsigned dirt = 0;
 		for (word *e = w + k; w < e; w++, b += 5) {
 			*w = word(b[0]) << 28 | word(b[1]) << 20 | word(b[2]) << 12 |
 			     word(b[3]) << 4 | (b[4] & 017);
 			dirt |= b[4];
 		}
-		rdirty |= (dirt & 0360) != 0;
-	} else if (rhow == W_ANSI) {
+		rd->dirty |= (dirt & 0360) != 0;
+	} else if (rd->how == W_ANSI) {
 		unsigned dirt = 0;
 		for (word *e = w + k; w < e; w++, b += 5) {
 			*w = word(b[0] & 0177) << 29 | word(b[1] & 0177) << 22 |
@@ -184,39 +183,39 @@ int rgetn(program *p, word *w, uint32_t k)
 			     word(b[4] & 0177) << 1 | b[4] >> 7;
 			dirt |= b[0] | b[1] | b[2] | b[3];
 		}
-		rdirty |= (dirt & 0200) != 0;
+		rd->dirty |= (dirt & 0200) != 0;
 	} else {
 		for (uint32_t j = 0; j < k; j++)
-			if (rget(p, w + j) < 0)
+			if (rget(rd, p, w + j) < 0)
 				return -1;
 		return 0;
 	}
-	rat = rpos + 5 * (k - 1);
-	rpos += 5 * size_t(k);
+	rd->at = rd->pos + 5 * (k - 1);
+	rd->pos += 5 * size_t(k);
 	return 0;
 }
 
-bool rrest()
+bool rrest(reader *rd)
 {
-	if (rhow == W_EVAC && bits && (acc & DEL)) {
-		rat = evat;
+	if (rd->how == W_EVAC && rd->bits && (rd->acc & DEL)) {
+		rd->at = rd->evat;
 		return false;
 	}
-	for (size_t i = rpos; i < rn; i++) {
-		unsigned b = rp[i];
-		if (rhow == W_FRAMES ? (b & FR_DATA) && (b & FR_M_BITS) : b != 0) {
-			rat = i;
+	for (size_t i = rd->pos; i < rd->n; i++) {
+		unsigned b = rd->b[i];
+		if (rd->how == W_FRAMES ? (b & FR_DATA) && (b & FR_M_BITS) : b != 0) {
+			rd->at = i;
 			return false;
 		}
 	}
 	return true;
 }
 
-uint32_t rleft()
+uint32_t rleft(const reader *rd)
 {
 	size_t k = 0;
-	for (size_t i = rpos; i < rn; i++)
-		k += (rp[i] & FR_DATA) != 0;
+	for (size_t i = rd->pos; i < rd->n; i++)
+		k += (rd->b[i] & FR_DATA) != 0;
 	return uint32_t((k + 5) / 6);
 }
 

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 constexpr unsigned char HDR = 0377;
 constexpr unsigned char SYMHDR = 0376;
 constexpr unsigned char DDTHDR = 0375; // first of all: DDT's key table, with the symbols
+constexpr unsigned char PAUSE = 0373;  // DDT's keys: the next comes late (past SEQMS), not a key
 constexpr size_t REC = 11;
 
 // The symbols of the fuzzed runs with a table: names over the plain machine's words, each kind
@@ -52,9 +54,9 @@ constexpr fsym fsyms[] = {
         {nullptr, "G2", SY_GBL, 01001},
         {nullptr, "L2", SY_LCL, 0400000},
 };
-static symtab tab;   // fsyms, sorted
-static console con;  // the console the keys drive
-static bool typedin; // names were defined at the keyboard: the table needs making again
+static symtab tab;     // fsyms, sorted
+static console con;    // the console the keys drive
+static bool redefined; // names may have been defined at the keyboard: the table needs making again
 
 constexpr long NONE = -1; // no word may change
 
@@ -296,19 +298,46 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	return 0;
 }
 
-// DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
-// line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout), and
-// the machine changes only where a closing key deposits into the open location or $$Z zeroes from
-// its lower limit up; the console stops at Ctrl-Z or the end of input, and only there.
-static void ddtrun()
+// Keys still in the pipe to the console's standard input.
+static int inpipe()
 {
+	int n = 0;
+	return ioctl(0, FIONREAD, &n) < 0 ? 0 : n;
+}
+
+// DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
+// line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout),
+// and the machine changes only where a closing key deposits into the open location or $$Z
+// zeroes from its lower limit up; the console stops at Ctrl-Z or the end of input, and only
+// there. A key that comes while a search lists or $$Z zeroes (every key after it is already
+// typed) may stop it and be swallowed: Ctrl-Z so leaves, and $$Z has then zeroed a run of
+// whole blocks of 400 words from its lower limit, no more. ESC O is a key's sequence, answered
+// "?", unless a PAUSE came between them: then it is $O.
+static void ddtrun(const uint8_t *keys, size_t nkeys)
+{
+	bool late = false; // a PAUSE came before this key
 	for (long k = 0;; k++) {
 		int was = con.x.opened, alt = con.d.alt;
+		bool afteresc = con.k.seq == 033 && con.d.alt;
 		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE;
 		stores = 0;
+		int left = inpipe();
 		int c = tyi(&con);
+		if (c == PAUSE) {
+			con.k.escat -= SEQMS + 1; // the ESC long ago
+			late = true;
+			continue;
+		}
+		// The clock the console read: a run that stalled past SEQMS made the O late too.
+		late = late || (c == 'O' && con.k.at - con.k.escat > SEQMS);
 		int more = cmd(&con, c);
 		size_t typed = drain();
+		// The key after c, when the command swallowed it.
+		int gone = left - inpipe() - 1;
+		size_t pos = nkeys - size_t(left) + 1;
+		int swallowed = gone > 0 && pos < nkeys ? keys[pos] : -1;
+		if (gone > 1)
+			fail("a command swallowed more than one key", k, c);
 		// '"' types a word's seven-bit characters as they are, control characters too, as
 		// DDT does; every other key types only these.
 		for (size_t i = 0; i < typed; i++)
@@ -317,17 +346,38 @@ static void ddtrun()
 				fail("DDT sent the terminal a character it does not type", k, c);
 		if (con.l.nbuf < 0 || con.l.nbuf >= NBUF)
 			fail("the argument count left 0 to 199", k, c);
-		// Ctrl-Z leaves even after ESC or inside a key's sequence, which it cannot go on.
-		bool stop = c < 0 || c == CTRL_Z;
+		if (afteresc && c == 'O') {
+			bool dollar = typed >= 1 && out[0] == 'O';
+			bool seq = typed == 4 && memcmp(out, "?   ", 4) == 0;
+			if (late ? !dollar : !seq)
+				fail(late ? "a late O after ESC was not $O"
+				          : "ESC O was not a key's sequence",
+				     k, c);
+		}
+		late = false;
+		// Ctrl-Z leaves even after ESC or inside a key's sequence, which it cannot go on,
+		// and during a listing or zeroing.
+		bool stop = c < 0 || c == CTRL_Z || swallowed == CTRL_Z;
 		if (!more != stop)
 			fail(stop ? "DDT went on past its end" : "DDT stopped early", k, c);
 		if (stores) {
 			if (alt == 2 && (c == 'Z' || c == 'z')) {
+				// Zeroed from lo up to the first word that kept its own, all of
+				// core unless a key stopped it, and then at a block's end.
+				uint32_t end = hi + 1;
+				if (swallowed >= 0)
+					for (size_t i = 0; i < ntouched; i++)
+						if (touched[i] >= lo && touched[i] < end &&
+						    img[touched[i]])
+							end = touched[i];
+				if (end <= hi && end % 0400 != 0) {
+					end -= end % 0400; // within the block the key stopped after
+				}
 				for (size_t i = 0; i < ntouched; i++)
-					if (touched[i] >= lo && touched[i] <= hi)
+					if (touched[i] >= lo && touched[i] < end)
 						shadow[touched[i]] = 0;
 				if (spilled)
-					for (uint32_t a = lo; a <= hi && a < IMG_N; a++)
+					for (uint32_t a = lo; a < end && a < IMG_N; a++)
 						shadow[a] = 0;
 				compare(NONE, k, c);
 			} else {
@@ -344,7 +394,7 @@ static void ddtrun()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 {
 	clear();
-	if (typedin)
+	if (redefined)
 		maketab(); // names defined at the keyboard went into the table: a fresh one
 	bool ddt = n && d[0] == DDTHDR;
 	if (ddt) {
@@ -359,7 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	// The console as it starts; DDT always has a table.
 	tab.ses = nullptr;
 	coninit(&con, syms || ddt ? &tab : nullptr, ddt);
-	typedin = ddt;
+	redefined = ddt;
 	con.k.erasec = 0177;
 	con.k.killc = 025;
 	if (n && d[0] == HDR) {
@@ -388,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 	if (con.ddt) {
 		feed(d, n < (1 << 20) ? n : (1 << 20));
 		drain();
-		ddtrun();
+		ddtrun(d, n < (1 << 20) ? n : (1 << 20));
 		return 0;
 	}
 	feed(d, n < (1 << 20) ? n : (1 << 20));

@@ -182,7 +182,12 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 
 // The options, each an option's letter as nextarg gives it.
 constexpr int O_DIFF = 1; // --diff OLD, which has no letter
+constexpr int O_LINK = 2; // --link HOST:PORT
 constexpr opt opts[] = {
+        // First, for the simulation alone: the board's programs begin after it.
+        {O_LINK, "link", true, "HOST:PORT",
+         "dump the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
         {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
         {'s', nullptr, true, "START", "end the file with this start address (octal)"},
         {'f', nullptr, true, "FORMAT",
@@ -282,17 +287,19 @@ int main(int argc, char *argv[])
 {
 	for (int k = 1; k < argc && strcmp(argv[k], "--"); k++) // with --diff, 1 says "differ"
 		dierc = strncmp(argv[k], "--diff", 6) ? dierc : 2;
-	rc6 = dierc; // the machine failing under a --diff is trouble too, not an answer
-	begin(&me, argc, argv);
+	rc6 = dierc;     // the machine failing under a --diff is trouble too, not an answer
+	about mine = me; // the board's programs take no --link: they begin past its row
+	mine.o = *lead6 ? opts : opts + 1;
+	begin(&mine, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool all = false;
 	int64_t start = NOSTART;
 	symclear(&st);
-	const char *pos[4], *old = nullptr;
-	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first
+	const char *pos[4], *old = nullptr, *far = nullptr; // far: --link's HOST:PORT
+	int npos = 0, want = *lead6 ? 4 : 3; // the simulation's image first, unless --link
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, mine.o, &v)) != A_END;) {
 		uint32_t s;
 		if (c == 'f') {
 			f = pick("-f", v, FNAMES, FWORDS);
@@ -311,16 +318,20 @@ int main(int argc, char *argv[])
 		} else if (c == O_DIFF && !old) {
 			old = v;
 			want--; // no FILE
+		} else if (c == O_LINK && !far) {
+			far = v;
+			want--; // no IMAGE
 		} else if (c == A_OPERAND && npos < want) {
 			pos[npos++] = v;
 		} else {
 			misuse(c, v);
 		}
 	}
-	if (npos != want || (*lead6 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
+	bool image1 = *lead6 && !far; // the image is the first operand
+	if (npos != want || (image1 && pos[0][0] == '-') || (old && (all || start != NOSTART)))
 		usage();
-	const char *image = *lead6 ? pos[0] : nullptr;
-	const char *const *rng = pos + (*lead6 ? 1 : 0); // FROM TO FILE
+	const char *image = image1 ? pos[0] : nullptr;
+	const char *const *rng = pos + (image1 ? 1 : 0); // FROM TO FILE
 	uint32_t from, to;
 	if (!octal(rng[0], ADR_CORE, &from))
 		die(rng[0], "FROM is an octal address, 0-777777");
@@ -333,7 +344,7 @@ int main(int argc, char *argv[])
 			die(old, strerror(errno));
 		if (syms)
 			symsort(&st);
-		if (!init6(image, false))
+		if (far ? !link6(far) : !init6(image, false))
 			quit();
 		hold6();
 		get6(from, to, pg.w);
@@ -373,7 +384,8 @@ int main(int argc, char *argv[])
 	if (out && f != F_TEXT && isatty(1))
 		die(file, "a binary file is not written to a terminal: redirect it or name a file");
 
-	if (!init6(image, false)) // a dump of a new image would be nothing but a mistyped name
+	// A dump of a new image would be nothing but a mistyped name.
+	if (far ? !link6(far) : !init6(image, false))
 		quit();
 	notheld(file);
 	take6(); // the whole range is one conversation with the memory interface

@@ -41,8 +41,12 @@ static void said(const char *file, bool syms)
 }
 
 // The options, each an option's letter as nextarg gives it.
-enum { O_CHECK = 1, O_NOVERIFY = 2 };
+enum { O_CHECK = 1, O_NOVERIFY = 2, O_LINK = 3 };
 constexpr opt opts[] = {
+        // First, for the simulation alone: the board's programs begin after it.
+        {O_LINK, "link", true, "HOST:PORT",
+         "load into the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
         {'n', nullptr, false, nullptr,
          "list the file's blocks, symbols and summary;\n"
          "touch no machine"},
@@ -60,14 +64,16 @@ constexpr about me = {
 
 int main(int argc, char *argv[])
 {
-	begin(&me, argc, argv);
+	about mine = me; // the board's programs take no --link: they begin past its row
+	mine.o = *lead6 ? opts : opts + 1;
+	begin(&mine, argc, argv);
 	int f = F_AUTO, pk = P_AUTO;
 	bool list = false, check = false, verify = true;
-	const char *pos[2];
+	const char *pos[2], *far = nullptr; // far: --link's HOST:PORT
 	int npos = 0;
 	argscan sc;
 	const char *v;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, mine.o, &v)) != A_END;) {
 		if (c == 'f')
 			f = pick("-f", v, FNAMES, FWORDS);
 		else if (c == 'p')
@@ -78,13 +84,15 @@ int main(int argc, char *argv[])
 			check = true;
 		else if (c == O_NOVERIFY)
 			verify = false;
+		else if (c == O_LINK && !far)
+			far = v;
 		else if (c == A_OPERAND && npos < 2)
 			pos[npos++] = v;
 		else
 			misuse(c, v);
 	}
-	// The simulation's image comes first; -n lists the file without it.
-	bool args = npos == 1 ? !*lead6 || list : npos == 2 && *lead6;
+	// The simulation's image (or --link) comes first; -n lists the file without it.
+	bool args = npos == 1 ? !*lead6 || list || far : npos == 2 && *lead6 && !far;
 	if (!args || list + check + !verify > 1 || (npos == 2 && pos[0][0] == '-'))
 		usage(); // -n, --check and --no-verify exclude each other
 	const char *file = pos[npos - 1], *image = npos == 2 ? pos[0] : nullptr;
@@ -122,13 +130,15 @@ int main(int argc, char *argv[])
 		return finish(0);
 	}
 
-	if (!init6(image, !check)) // nothing to compare with in an image that is not there
+	// Nothing to compare with in an image that is not there.
+	if (far ? !link6(far) : !init6(image, !check))
 		quit();
 	diff d[NSHOW];
 	uint32_t k = 0;
 	take6(); // the whole transfer is one conversation with the memory interface
 	// A signal from outside waits from the first deposit to the end of the read-back, then
-	// acts: core holds the whole program or none of it.
+	// acts: core holds the whole program or none of it. Across a link that holds only while
+	// the link does: one lost part-way leaves the words written so far.
 	if (!check) {
 		hush(true);
 		put6(&pg);

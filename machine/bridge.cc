@@ -82,3 +82,30 @@ void deposit(uint32_t a, word w)
 	if (mine)
 		release6();
 }
+
+// A back end without a way of its own moves the words one by one through its registers.
+static uint32_t readn(const uint32_t *list, uint32_t a, uint32_t n, word *m)
+{
+	uint32_t done;
+	hold6();
+	if (!ldn6(list, a, n, m, &done))
+		for (done = 0; done < n; done++)
+			m[done] = examine(list ? list[done] : a + done);
+	release6();
+	return done;
+}
+
+uint32_t examines(uint32_t a, uint32_t n, word *m) { return readn(nullptr, a, n, m); }
+
+uint32_t examinev(const uint32_t *list, uint32_t n, word *m) { return readn(list, 0, n, m); }
+
+uint32_t deposits(uint32_t a, uint32_t n, const word *m)
+{
+	uint32_t done;
+	hold6();
+	if (!stn6(a, n, m, &done))
+		for (done = 0; done < n; done++)
+			deposit(a + done, m[done]);
+	release6();
+	return done;
+}

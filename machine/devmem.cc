@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "names/names.h"
 
 static_assert(sizeof(off_t) == 8, "the registers lie above 2 GiB: build with 64-bit file offsets");
 
@@ -163,3 +164,17 @@ bool trylock6() { return flock(memfd, LOCK_EX | LOCK_NB) == 0; }
 const char *held6() { return "waiting for /dev/mem: another program holds it"; }
 
 void unlock6() { flock(memfd, LOCK_UN); }
+
+// The board's programs reach their machine through "/dev/mem" alone: they take no --link.
+bool link6(const char *hostport)
+{
+	errline(hostport, "the board's programs reach the machine through /dev/mem");
+	return false;
+}
+
+// The registers move every word, one by one.
+bool ldn6(const uint32_t *, uint32_t, uint32_t, word *, uint32_t *) { return false; }
+
+bool stn6(uint32_t, uint32_t, const word *, uint32_t *) { return false; }
+
+const char *lost6() { return nullptr; }

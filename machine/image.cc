@@ -22,6 +22,9 @@
 #include "machine/machine.h"
 #include "names/names.h"
 #include "pdp6/pdp6.h"
+#ifdef CON6_LINK
+#include "machine/far.h"
+#endif
 
 static_assert(std::endian::native == std::endian::little, "the image is little-endian");
 
@@ -49,7 +52,22 @@ static bool rw = true;      // the image is opened and mapped for writing
 static uint32_t sel;        // the word the address register selects
 int rc6 = 1;                // the status a bus error on the image ends the program with
 
+#ifdef CON6_LINK
+const char lead6[] = "{IMAGE | --link HOST:PORT} ";
+
+bool link6(const char *hostport) { return farinit(hostport); }
+#else
 const char lead6[] = "IMAGE ";
+
+#ifdef CON6_NOLINK
+// The board's tree builds the simulated machine's programs too, statically, without the link.
+bool link6(const char *hostport)
+{
+	errline(hostport, "this build reaches no machine across a link");
+	return false;
+}
+#endif
+#endif
 
 // The image refused: why, on one line; false for the caller to pass up.
 static bool fail(const char *why)
@@ -175,6 +193,9 @@ bool stat6(struct stat *st) { return imgfd >= 0 && fstat(imgfd, st) == 0; }
 // The words on the disk before a program says they are loaded: a power cut after loses none.
 bool deinit6()
 {
+#ifdef CON6_LINK
+	farend();
+#endif
 	if (path && ((rw && msync(img, IMG_BYTES, MS_SYNC) < 0) || munmap(img, IMG_BYTES) < 0))
 		return fail(strerror(errno));
 	return true;
@@ -228,9 +249,14 @@ void buserr6()
 	_exit(rc6);
 }
 
-// What the machine's design does behind each register, told apart by its offset.
+// What the machine's design does behind each register, told apart by its offset; a program
+// built with CON6_LINK (--link) has a machine across the link stand behind them instead.
 uint32_t ld6(uint32_t off)
 {
+#ifdef CON6_LINK
+	if (faron())
+		return farld6(off);
+#endif
 	switch (off) {
 	case LW_RH:
 		return uint32_t(img[sel] & HALF_M);
@@ -246,6 +272,10 @@ uint32_t ld6(uint32_t off)
 
 void st6(uint32_t off, uint32_t v)
 {
+#ifdef CON6_LINK
+	if (faron())
+		return farst6(off, v);
+#endif
 	uint64_t h = v & HALF_M;
 	switch (off) {
 	case LW_ADDR:
@@ -261,6 +291,36 @@ void st6(uint32_t off, uint32_t v)
 		img[IMG_LED] = v;
 		break;
 	}
+}
+
+// Many words at once only across a link: in the image, the registers move them.
+bool ldn6(const uint32_t *list, uint32_t a, uint32_t n, word *m, uint32_t *done)
+{
+#ifdef CON6_LINK
+	if (faron())
+		return *done = farld(list, a, n, m), true;
+#endif
+	(void)list, (void)a, (void)n, (void)m, (void)done;
+	return false;
+}
+
+bool stn6(uint32_t a, uint32_t n, const word *m, uint32_t *done)
+{
+#ifdef CON6_LINK
+	if (faron())
+		return *done = farst(a, n, m), true;
+#endif
+	(void)a, (void)n, (void)m, (void)done;
+	return false;
+}
+
+const char *lost6()
+{
+#ifdef CON6_LINK
+	return farlost();
+#else
+	return nullptr;
+#endif
 }
 
 // The image at p mapped as the console maps it (read-only unless write), for programs that show or

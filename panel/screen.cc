@@ -175,15 +175,10 @@ void live(const char *path)
 			dirty = false;
 		}
 		struct timespec t = {0, WAIT_MS * 1000000L};
-		int n = cwait(&t);
-		for (int c; going && (c = getch()) != ERR;) {
-			going = key(c);
-			dirty = true;
+		for (int e, c; going && (e = cnext(&t, &c)) != CV_TIME;) {
+			going = e == CV_KEY ? key(c) : e != CV_GONE;
+			dirty = true; // a key, or ncurses has had its say
 		}
-		if (n == -2)
-			going = false; // the terminal is gone
-		else if (n == -1)
-			dirty = true; // a stop or a new window size: ncurses has had its say
 	}
 	cend();
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "pdp6/pdp6.h"
 #include "pdp6/symtab.h"
 #include "pdp6/word.h"
 
@@ -46,9 +47,6 @@ bool ddtword(const char *s, const symtab *t, word *w);
 // The value of the operation, I/O operation or device DDT itself names so (MOVEI, CLEARM, CONO,
 // TTY), name[0..len-1] in upper case; false for none.
 bool ddtname(const char *name, size_t len, word *v);
-
-// Typeout modes, temporary or permanent.
-enum { TM_SYM, TM_NUM, TM_HALF, TM_FLOAT };
 
 struct ddtfmt {
 	int mode;  // TM_SYM instructions, TM_NUM numbers, TM_HALF halfwords, TM_FLOAT floating

@@ -138,11 +138,24 @@ struct fld {
 	bool hasterm; // term holds a syllable
 	char add;     // how term joins acc: '+' or '-'
 	char mop;     // how the next syllable joins term: '*', '\'' or 0
+	bool zero;    // term is what a division by 0 left: a further '*' or '\'' takes it as 0
 };
 
-// The term into the sum.
+// The syllable v into the term by the operator before it. A division by 0 leaves the term.
+static void apply(fld *f, word v)
+{
+	if (f->zero)
+		f->term = 0;
+	f->zero = f->mop == '\'' && !v;
+	f->term = f->mop == '*' ? mul(f->term, v) : f->zero ? f->term : quo(f->term, v);
+	f->mop = 0;
+}
+
+// The term into the sum; an operator with no syllable after it takes 0 ("2*+3" is 3).
 static void endterm(fld *f)
 {
+	if (f->mop)
+		apply(f, 0);
 	if (f->hasterm)
 		f->acc = (f->add == '-' ? f->acc - f->term : f->acc + f->term) & WORD_M;
 	f->hasterm = false;
@@ -153,7 +166,7 @@ static void endterm(fld *f)
 // The fields up to the end, or up to ")" inside parentheses: their sum, as DDT adds them up.
 static word fields(rd *r, bool inner, bool *any)
 {
-	fld f = {0, 0, 0, false, '+', 0};
+	fld f = {0, 0, 0, false, '+', 0, false};
 	word &wrd = f.wrd, &acc = f.acc, &term = f.term;
 	bool more = false,
 	     ended = false; // a value typed; a field ended (the last is cut to 18 bits)
@@ -165,8 +178,12 @@ static word fields(rd *r, bool inner, bool *any)
 			word v;
 			if (!syllable(r, &v))
 				break;
-			term = f.mop == '*' ? mul(term, v) : f.mop == '\'' ? quo(term, v) : v;
-			f.mop = 0;
+			if (f.mop) {
+				apply(&f, v);
+			} else {
+				term = v;
+				f.zero = false;
+			}
 			f.hasterm = more = true;
 			continue;
 		}
@@ -174,8 +191,15 @@ static word fields(rd *r, bool inner, bool *any)
 		switch (c) {
 		case '*':
 		case '\'':
-			if (f.hasterm)
-				f.mop = c;
+			// Two operators in a row: the syllable between them is 0.
+			if (f.mop) {
+				apply(&f, 0);
+			} else if (!f.hasterm) {
+				term = 0;
+				f.hasterm = true;
+				f.zero = false;
+			}
+			f.mop = c;
 			break;
 		case '+':
 		case '-':

@@ -6,33 +6,29 @@
 #include "pdp6/ddt.h"
 #include "pdp6/pdp6.h"
 
-// The names DDT carries in its own table, beside its operation decoder: the operations that
-// decoder leaves to the table, and the devices.
+// The names DDT carries in its own table, beside the machine's (opname, the one table of the
+// operations that the console's typeout, DDT's and DDT's reader all read): its own names of four
+// operations, and the devices.
 struct dname {
 	const char *name;
 	word value;
 };
 constexpr dname table[] = {
         {"CLEAR", 0400000000000},  {"CLEARI", 0401000000000}, {"CLEARM", 0402000000000},
-        {"CLEARB", 0403000000000}, {"CONSZ", 0700300000000},  {"CONSO", 0700340000000},
-        {"DATAI", 0700040000000},  {"DATAO", 0700140000000},  {"BLKI", 0700000000000},
-        {"BLKO", 0700100000000},   {"CONI", 0700240000000},   {"CONO", 0700200000000},
-        {"PI", 0000400000000},     {"PTP", 0010000000000},    {"PTR", 0010400000000},
-        {"CR", 0011400000000},     {"TTY", 0012000000000},    {"LPT", 0012400000000},
-        {"DIS", 0013000000000},    {"DC", 0020000000000},     {"UTC", 0021000000000},
-        {"UTS", 0021400000000},    {"DCSA", 0030000000000},   {"DCSB", 0030400000000},
-        {"TWX", 0031000000000},
+        {"CLEARB", 0403000000000}, {"PI", 0000400000000},     {"PTP", 0010000000000},
+        {"PTR", 0010400000000},    {"CR", 0011400000000},     {"TTY", 0012000000000},
+        {"LPT", 0012400000000},    {"DIS", 0013000000000},    {"DC", 0020000000000},
+        {"UTC", 0021000000000},    {"UTS", 0021400000000},    {"DCSA", 0030000000000},
+        {"DCSB", 0030400000000},   {"TWX", 0031000000000},
 };
-constexpr size_t NOPS = 12; // the first NOPS entries are operations, the rest devices
+constexpr size_t NOPS = 4; // the first NOPS entries are operations, the rest devices
 
 // The byte instructions, which DDT names as the later machines do.
 constexpr dname bytes[] = {
         {"IBP", 0133}, {"ILDB", 0134}, {"LDB", 0135}, {"IDPB", 0136}, {"DPB", 0137},
 };
 
-constexpr word OP_M = INST_M_OP << INST_V_OP;                     // the operation field
-constexpr word IOOP_M = 0700000000000 | INST_M_IOP << INST_V_IOP; // an I/O operation
-constexpr word DEV_M = INST_M_DEV << INST_V_DEV;                  // its device
+constexpr word DEV_M = INST_M_DEV << INST_V_DEV; // its device
 constexpr word NEG_MIN = 0776000; // an address this high or higher types as minus a number
 
 // The name DDT's decoder gives operation op (100-677), or null where it has none.
@@ -64,6 +60,14 @@ bool ddtname(const char *name, size_t len, word *v)
 		const char *m = decoded(op);
 		if (m && strlen(m) == len && !strncmp(m, name, len)) {
 			*v = word(op) << INST_V_OP;
+			return true;
+		}
+	}
+	for (word io = 0; io <= INST_M_IOP; io++) { // the input-output operations, BLKI to CONSO
+		word w = OP_IO << INST_V_OP | io << INST_V_IOP;
+		const char *m = opname(w);
+		if (strlen(m) == len && !strncmp(m, name, len)) {
+			*v = w;
 			return true;
 		}
 	}
@@ -162,8 +166,10 @@ static char *operands(char *p, word w, const ddtfmt *f, const symtab *t, bool io
 {
 	if (io) {
 		word d = w & DEV_M;
-		if (d) {
-			const char *n = named(d, NOPS, sizeof table / sizeof *table);
+		if (d) { // the program's name for the device first, as for the operation
+			const char *n = t ? symop(t, d) : nullptr;
+			if (!n)
+				n = named(d, NOPS, sizeof table / sizeof *table);
 			p = n ? put(p, n) : ddtnum(p, dev(w), f->radix);
 			*p++ = ',';
 		}
@@ -195,12 +201,15 @@ static char *symbolic(char *p, word w, const ddtfmt *f, const symtab *t)
 			return addr(p, w, f, t);
 		return operands(p, w, f, t, false, false);
 	}
+	// A name the program gives the operation comes before DDT's own.
+	const char *n = t ? symop(t, opof(w)) : nullptr;
 	if (o >= OP_IO) {
-		p = put(p, named(w & IOOP_M, 0, NOPS));
+		p = put(p, n ? n : opname(w));
 		*p++ = ' ';
 		return operands(p, w, f, t, true, false);
 	}
-	const char *n = named(w & OP_M, 0, NOPS);
+	if (!n)
+		n = named(w & OP_M, 0, NOPS);
 	if (!n)
 		n = decoded(o);
 	if (!n) // a device name whose value is the operation field: PTP, TTY, DCSA...

@@ -5,6 +5,10 @@
 
 #include "pdp6/word.h"
 
+// The typeout modes: how a word is typed, one list for the console's keys, DDT's modes and the
+// watch's lines, each offering those it has. TM_SYM is an instruction, in the symbols' names.
+enum { TM_SYM, TM_NUM, TM_HALF, TM_FLOAT, TM_ASCII, TM_SIXBIT, TM_RAD50, TM_SILENT };
+
 // RADIX-50 (squoze): four code bits above a name of six characters.
 constexpr int R50_V_CODE = 32; // the code bits, 35-32
 constexpr word R50_M_CODE = 017;

@@ -1,7 +1,7 @@
 // The symbol table's entries, sorted once, and its lookups by DDT's rules: exec DDT's search
-// order (the first group, then the globals of the others, then their locals, each in table
-// order; the first found wins a tie), offsets NAME+k from a symbol of at least 60 and k below
-// 100.
+// order (the current group, then the globals of the others, then their locals, each from the
+// current group round the table; the first found wins a tie), offsets NAME+k from a symbol of
+// at least 60 and k below 100.
 #include "pdp6/symtab.h"
 
 #include <cstdio>
@@ -69,19 +69,22 @@ static bool real(const sym &e)
 
 static bool typed(const symtab *t, uint32_t i) { return i >= t->n - ses(t).ntyp; }
 
-// Where entry i comes in the search: the names defined at the keyboard (the newest first), the
-// current program, the globals of the others, then the locals of the others (so a program's own
-// local still names its address when no symbol of the current program or global has that value).
-// For typeout (by) the names defined at the keyboard come last: a table name of the same value
+// Where entry i comes in the search, as DDT searches its table from the current program round
+// to the one before it: the current program, then the names defined at the keyboard (the newest
+// first), the globals of the others, and the locals of the others (so a program's own local
+// still names its address when no symbol of the current program or global has that value). For
+// typeout (by) the names defined at the keyboard come last: a table name of the same value
 // types instead.
 static uint64_t rank(const symtab *t, uint32_t i, bool by)
 {
 	const sym &e = t->e[i];
+	uint64_t n = t->n, all = uint64_t(t->ng + 1) * n; // all: past any rank of one class
 	if (typed(t, i))
-		return (by ? 4 * uint64_t(t->n) : 0) + t->n - i;
+		return (by ? 4 : 1) * all + n - i;
 	if (e.grp == ses(t).cur)
-		return uint64_t(t->n) + i;
-	return uint64_t(e.code & SY_GBL ? 2 : 3) * t->n + i;
+		return i;
+	uint64_t from = uint64_t((e.grp + t->ng - ses(t).cur) % t->ng) * n + i;
+	return (e.code & SY_GBL ? 2 : 3) * all + from;
 }
 
 // a before b in byval (by) or byname (!by).
@@ -125,27 +128,30 @@ static void hsort(const symtab *t, bool by, uint32_t *v, uint32_t n)
 
 void symsort(symtab *t)
 {
-	t->nval = t->nname = 0;
+	t->nval = t->nname = t->nop = 0;
 	for (uint32_t i = 0; i < t->n; i++) {
 		const sym &e = t->e[i];
 		if (!real(e))
 			continue;
-		bool out = !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
-		if (out)
+		bool out = !(e.code & SY_HKL);
+		if (out && e.value >= 1 && e.value <= HALF_M)
 			t->byval[t->nval++] = i;
+		if (out && lh(e.value) && !rh(e.value))
+			t->byop[t->nop++] = i;
 		t->byname[t->nname++] = i;
 	}
 	hsort(t, true, t->byval, t->nval);
+	hsort(t, true, t->byop, t->nop);
 	hsort(t, false, t->byname, t->nname);
 }
 
-// The first place in byval whose value is v or more.
-static uint32_t lowval(const symtab *t, word v)
+// The first place in the index by value x (nx entries) whose value is v or more.
+static uint32_t lowin(const symtab *t, const uint32_t *x, uint32_t nx, word v)
 {
-	uint32_t a = 0, b = t->nval;
+	uint32_t a = 0, b = nx;
 	while (a < b) {
 		uint32_t m = a + (b - a) / 2;
-		if (t->e[t->byval[m]].value < v)
+		if (t->e[x[m]].value < v)
 			a = m + 1;
 		else
 			b = m;
@@ -153,24 +159,45 @@ static uint32_t lowval(const symtab *t, word v)
 	return a;
 }
 
+// The first place in byval whose value is v or more.
+static uint32_t lowval(const symtab *t, word v) { return lowin(t, t->byval, t->nval, v); }
+
+// Whether entry i is read without a mark: the current program's, a global or defined at the
+// keyboard.
+static bool near(const symtab *t, uint32_t i)
+{
+	return typed(t, i) || t->e[i].grp == ses(t).cur || (t->e[i].code & SY_GBL);
+}
+
 // Whether entry i may name its value in typeout: DDT's choice, or a name that reads back.
 static bool shown(const symtab *t, uint32_t i)
 {
 	const sym &e = t->e[i];
 	if (ses(t).ddt)
-		return typed(t, i) || e.grp == ses(t).cur || (e.code & SY_GBL);
+		return near(t, i);
 	word v;
 	return symname(t, e.name, uint32_t(strlen(e.name)), &v) && v == e.value;
 }
 
-// The first entry of byval, from k on, of the value at k that may be shown; nval for none.
-static uint32_t firstshown(const symtab *t, uint32_t k)
+// The first place of the index by value x (nx entries), from k on, of the value at k whose
+// entry may be shown; nx for none.
+static uint32_t shownin(const symtab *t, const uint32_t *x, uint32_t nx, uint32_t k)
 {
-	word v = t->e[t->byval[k]].value;
-	for (; k < t->nval && t->e[t->byval[k]].value == v; k++)
-		if (shown(t, t->byval[k]))
+	word v = t->e[x[k]].value;
+	for (; k < nx && t->e[x[k]].value == v; k++)
+		if (shown(t, x[k]))
 			return k;
-	return t->nval;
+	return nx;
+}
+static uint32_t firstshown(const symtab *t, uint32_t k) { return shownin(t, t->byval, t->nval, k); }
+
+const char *symop(const symtab *t, word v)
+{
+	uint32_t k = lowin(t, t->byop, t->nop, v);
+	if (k == t->nop || t->e[t->byop[k]].value != v ||
+	    (k = shownin(t, t->byop, t->nop, k)) == t->nop)
+		return nullptr;
+	return t->e[t->byop[k]].name;
 }
 
 const char *symval(const symtab *t, word v)
@@ -209,7 +236,8 @@ bool symaddr(const symtab *t, uint32_t v, char *out)
 	return true;
 }
 
-int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
+// The place in byname of the name s[0..len-1] as the search finds it first; nname for none.
+static uint32_t findname(const symtab *t, const char *s, uint32_t len)
 {
 	char key[SYMLEN + 1];
 	upname(key, s, len < SYMLEN ? len : SYMLEN);
@@ -221,20 +249,24 @@ int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp
 		else
 			b = c;
 	}
-	if (a == t->nname || strcmp(t->e[t->byname[a]].name, key))
+	return a < t->nname && !strcmp(t->e[t->byname[a]].name, key) ? a : t->nname;
+}
+
+int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp)
+{
+	uint32_t a = findname(t, s, len);
+	if (a == t->nname)
 		return 0;
 	uint32_t i = t->byname[a];
 	const sym &e = t->e[i];
 	*v = e.value;
 	if (grp)
 		*grp = e.grp;
-	if (typed(t, i) || e.grp == ses(t).cur || (e.code & SY_GBL))
+	if (near(t, i))
 		return 1;
-	// Only other programs' locals have it: one program's, or more than one's.
-	for (uint32_t k = a + 1; k < t->nname && !strcmp(t->e[t->byname[k]].name, key); k++)
-		if (t->e[t->byname[k]].grp != e.grp)
-			return 3;
-	return 2;
+	// Only other programs' locals have it: once, or more than once (in one program or more).
+	bool more = a + 1 < t->nname && !strcmp(t->e[t->byname[a + 1]].name, e.name);
+	return more ? 3 : 2;
 }
 
 bool symname(const symtab *t, const char *s, uint32_t len, word *v)
@@ -242,21 +274,42 @@ bool symname(const symtab *t, const char *s, uint32_t len, word *v)
 	return symlook(t, s, len, v, nullptr) != 0;
 }
 
+// The entry a name of the current program, a global or one defined at the keyboard is, as the
+// search finds it first; n for none.
+static uint32_t nearname(const symtab *t, const char *s, uint32_t len)
+{
+	uint32_t a = findname(t, s, len);
+	return a < t->nname && near(t, t->byname[a]) ? t->byname[a] : t->n;
+}
+
 bool symdef(symtab *t, symses *s, const char *name, word v)
 {
-	// A name of the current program, or one defined before, takes the new value where it is.
-	for (uint32_t i = 0; i < t->n; i++)
-		if ((typed(t, i) || (t->e[i].grp == s->cur && real(t->e[i]))) &&
-		    !strcmp(t->e[i].name, name)) {
-			t->e[i].value = v;
-			symsort(t);
-			return true;
-		}
-	uint32_t grp = t->ng ? s->cur : 0;
+	// A name defined at the keyboard before takes the new value where it is; one of the table
+	// is killed there and defined anew, so its old value types by the table's other names and
+	// the new one by a table name first.
+	uint32_t len = uint32_t(strlen(name)), i = nearname(t, name, len);
+	if (i < t->n && typed(t, i)) {
+		t->e[i].value = v;
+		symsort(t);
+		return true;
+	}
+	uint32_t grp = t->ng ? s->cur : 0, old = i < t->n ? i : SYMMAX;
 	if (!symadd(t, name, SY_GBL, v))
 		return false;
 	t->e[t->n - 1].grp = grp;
 	s->ntyp++;
+	if (old < SYMMAX)
+		t->e[old].code |= SY_KIL;
+	symsort(t);
+	return true;
+}
+
+bool symkill(symtab *t, const char *s, uint32_t len, int how)
+{
+	uint32_t i = nearname(t, s, len);
+	if (i == t->n)
+		return false;
+	t->e[i].code = uint8_t(t->e[i].code | how);
 	symsort(t);
 	return true;
 }

@@ -48,10 +48,12 @@ struct symtab {
 	uint32_t nval;
 	uint32_t byname[SYMMAX]; // the input candidates, by name, then search order
 	uint32_t nname;
-	uint32_t lo;       // the lowest symbol value NAME+k is typed from (60)
-	uint32_t ofs;      // k stays below this (100)
-	char why[160];     // why a table was refused
-	const symses *ses; // the session the lookups follow, null for none
+	uint32_t byop[SYMMAX]; // the names of operations and devices (a value with a left half
+	uint32_t nop;          // alone), by value, then search order
+	uint32_t lo;           // the lowest symbol value NAME+k is typed from (60)
+	uint32_t ofs;          // k stays below this (100)
+	char why[160];         // why a table was refused
+	const symses *ses;     // the session the lookups follow, null for none
 };
 
 // Empty t, with the usual limits 60 and 100.
@@ -66,16 +68,21 @@ bool symadd(symtab *t, const char *name, int code, word value);
 bool symappend(symtab *t, const symtab *s);
 // Sort the lookups once the table is read, and again when the current program changes.
 void symsort(symtab *t);
-// Define name (up to SYMLEN characters, upper case) as v at the keyboard in session s (t's): a
-// name of the current program, or one defined so before, takes the new value; any other is
-// searched before every other name and counted in s. false when t is full.
+// Define name (up to SYMLEN characters, upper case) as v at the keyboard in session s (t's), a
+// global: one defined so before takes the new value; a table's name of the current program or a
+// global is killed and defined anew, counted in s. false when t is full.
 bool symdef(symtab *t, symses *s, const char *name, word v);
+// Kill the name s[0..len-1] of the current program, a global or one defined at the keyboard
+// (the one the search finds first), half (how SY_HKL: no longer typed, still read) or whole
+// (SY_KIL: no longer read either); false when there is none.
+bool symkill(symtab *t, const char *s, uint32_t len, int how);
 // The program (group) named s[0..len-1] in *g; false when t has none of that name. The caller
 // makes it current in its session and sorts again.
 bool symprog(const symtab *t, const char *s, uint32_t len, uint32_t *g);
 // The value of the name s[0..len-1] in *v, and the group it was found in (grp may be null): 0
-// when no symbol has it, 1 when found, 2 when found only among another program's locals, 3 among
-// the locals of more than one other program (the first's is taken). DDT reads it, and says so.
+// when no symbol has it, 1 when found, 2 when found only among another program's locals, 3 when
+// more than one of the other programs' locals has it (the first's is taken; they may be one
+// program's). DDT reads it, and says so.
 int symlook(const symtab *t, const char *s, uint32_t len, word *v, uint32_t *grp);
 
 // An address v (0 to 777777) as "NAME" or "NAME+k" into out (16 bytes at least); false
@@ -88,6 +95,10 @@ const char *symval(const symtab *t, word v);
 // The value of the name s[0..len-1] (the first SYMLEN characters count, lower case as upper);
 // false when no symbol has it.
 bool symname(const symtab *t, const char *s, uint32_t len, word *v);
+
+// The name of the symbol whose value is exactly v, a left half alone (an operation as opof
+// gives it, a device field), as typeout may show it; null for none.
+const char *symop(const symtab *t, word v);
 
 // A location typed before "/" (a core address, 0-777777) as NAME or NAME+k, in a static buffer;
 // null when t is null or it types as a number, as without a table.

@@ -37,7 +37,9 @@ constexpr uint32_t CORE_N = uint32_t(INST_M_Y) + 1; // words of core, 0-777777
 // Operations the program formats name.
 constexpr word OP_JRST = 0254;
 constexpr word OP_JUMPA = 0324;
-constexpr word OP_IO = 0700; // operations 700-777 are input-output instructions
+constexpr word OP_IO = 0700;                  // operations 700-777 are input-output instructions
+constexpr word OP_M = INST_M_OP << INST_V_OP; // the operation field
+constexpr word IOOP_M = OP_IO << INST_V_OP | INST_M_IOP << INST_V_IOP; // an I/O operation
 
 constexpr word lh(word w) { return w >> HALF_V & HALF_M; }
 constexpr word rh(word w) { return w & HALF_M; }
@@ -48,4 +50,7 @@ constexpr bool ind(word w) { return w >> INST_V_IND & 1; }
 constexpr word xr(word w) { return w >> INST_V_XR & INST_M_XR; }
 constexpr word dev(word w) { return w >> INST_V_DEV & INST_M_DEV; } // four times the device
 constexpr word iop(word w) { return w >> INST_V_IOP & INST_M_IOP; }
+// What an operation's name stands for in a word: its operation field, or for an input-output
+// instruction the 700 and its I/O operation, the device left out.
+constexpr word opof(word w) { return w & (op(w) >= OP_IO ? IOOP_M : OP_M); }
 constexpr word rotl(word w) { return (w << 1 | w >> 35) & WORD_M; }

@@ -62,12 +62,14 @@ const char *additem(const char *s)
 		if (hi < lo)
 			return "a range ends below its start";
 	}
-	int mode = M_INST;
+	int mode = TM_SYM;
 	if (*s == ':') {
-		const char *m = s[1] ? strchr(MODES, s[1]) : nullptr;
-		if (!m || s[2])
+		int i = 0;
+		while (i < NWMODE && WMODES[i].suffix != s[1])
+			i++;
+		if (i == NWMODE || s[2])
 			return "a mode is :i :n :h :a or :s";
-		mode = int(m - MODES);
+		mode = WMODES[i].mode;
 		s += 2;
 	}
 	if (*s)

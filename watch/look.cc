@@ -32,11 +32,16 @@ static void count(wline *l, bool c)
 
 double look()
 {
+	static uint32_t at[WMAX]; // the lines' locations
+	static word got[WMAX];    // and their words, read together: across a link, all in flight
+	for (int i = 0; i < ws.n; i++)
+		at[i] = ws.l[i].a;
 	hold6();
 	double now = clocks(); // the machine held: a load that held it first has had its turn
+	examinev(at, uint32_t(ws.n), got);
 	for (int i = 0; i < ws.n; i++) {
 		wline *l = &ws.l[i];
-		word w = examine(l->a);
+		word w = got[i];
 		l->changed = l->seen && w != l->w;
 		if (l->changed)
 			l->lit = now;
@@ -76,24 +81,24 @@ void linetext(const wline *l, char *out)
 	p += 4;
 	word w = l->w;
 	switch (l->mode) {
-	case M_INST:
+	case TM_SYM:
 		s = disasm(w, ws.syms);
 		while (*s && p < out + TEXTLEN)
 			*p++ = *s++;
 		*p = 0;
 		break;
-	case M_NUM:
+	case TM_NUM:
 		numtext(p, w, 8);
 		break;
-	case M_HALF:
+	case TM_HALF:
 		p = numtext(p, lh(w), 8);
 		memcpy(p, ",,", 2);
 		numtext(p + 2, rh(w), 8);
 		break;
-	case M_ASCII:
+	case TM_ASCII:
 		asciitext(p, w);
 		break;
-	case M_SIXBIT:
+	case TM_SIXBIT:
 		sixbittext(p, w);
 		break;
 	}

@@ -12,10 +12,14 @@
 #include "term/term.h"
 #include "watch/watch.h"
 
-static symtab tab;                 // the -y files' symbols, all in one table
-static char obuf[4096];            // standard output's buffer, static: none from the heap
-constexpr int ONCE = 1, COUNT = 2; // the options with long names only
+static symtab tab;                           // the -y files' symbols, all in one table
+static char obuf[4096];                      // standard output's buffer, static: none from the heap
+constexpr int ONCE = 1, COUNT = 2, LINK = 3; // the options with long names only
 constexpr opt opts[] = {
+        // First, for the simulation alone: the board's watch begins after it.
+        {LINK, "link", true, "HOST:PORT",
+         "watch the machine that answers there (SimH's\n"
+         "PDP-6, con6-serve) instead of IMAGE"},
         {'y', "symbols", true, "FILE",
          "read the symbols of FILE: an SBLK or SAV file's\n"
          "table, NAME VALUE lines or con6-load -n's listing;\n"
@@ -25,7 +29,8 @@ constexpr opt opts[] = {
         {COUNT, "count", true, "N", "print N readings as text, with each word's rate"},
         {0, nullptr, false}};
 static about me = {"con6-watch",
-                   "con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...",
+                   "con6-watch {IMAGE | --link HOST:PORT} [-y FILE]... [-r HZ] "
+                   "[--once | --count N] ITEM...",
                    "Follow words of memory live as they change: each ITEM a NAME, an octal\n"
                    "address, NAME+K or a range A-B, with a mode suffix.",
                    opts};
@@ -95,14 +100,15 @@ int main(int argc, char *argv[])
 	setvbuf(stdout, obuf, _IOFBF, sizeof obuf);
 	if (!*lead6)
 		me.usage = "con6-watch [-y FILE]... [-r HZ] [--once | --count N] ITEM...";
+	me.o = *lead6 ? opts : opts + 1;
 	stdopts(&me, argc, argv);
-	const char *image = nullptr, *v;
-	const char *items[WMAX];
-	int nitems = 0, count = -1; // count: -1 the live view, 0 --once, else --count's readings
+	const char *image = nullptr, *far = nullptr, *v; // far: --link's HOST:PORT
+	const char *items[WMAX + 1]; // the image first, unless --link names the machine
+	int nitems = 0, count = -1;  // count: -1 the live view, 0 --once, else --count's readings
 	symclear(&tab);
 	ws.hz = 10;
 	argscan sc;
-	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
+	for (int c; (c = nextarg(&sc, argc, argv, me.o, &v)) != A_END;) {
 		if (c == 'y') {
 			if (!symfile(&tab, v))
 				exit(1);
@@ -113,9 +119,9 @@ int main(int argc, char *argv[])
 			count = 0;
 		} else if (c == COUNT && count < 0) {
 			count = decimal("--count", v, 1, 1000000, "a count of readings, 1-1000000");
-		} else if (c == A_OPERAND && *lead6 && !image) {
-			image = v;
-		} else if (c == A_OPERAND && nitems < WMAX) {
+		} else if (c == LINK && !far) {
+			far = v;
+		} else if (c == A_OPERAND && nitems < WMAX + 1) {
 			items[nitems++] = v;
 		} else if (c == A_UNKNOWN || c == A_NOVALUE) {
 			badopt(&me, c, v, 1);
@@ -123,7 +129,11 @@ int main(int argc, char *argv[])
 			usage();
 		}
 	}
-	if (nitems == 0)
+	if (*lead6 && !far && nitems) { // the simulated machine's image
+		image = items[0];
+		memmove(items, items + 1, --nitems * sizeof *items);
+	}
+	if (nitems == 0 || nitems > WMAX)
 		usage();
 	if (ws.syms)
 		symsort(&tab);
@@ -131,10 +141,11 @@ int main(int argc, char *argv[])
 	for (int k = 0; k < nitems; k++)
 		if (const char *why = additem(items[k]))
 			die(items[k], why);
-	if (!init6(image, false)) // the watch only reads: a missing image is refused, not made
+	// The watch only reads: a missing image is refused, not made.
+	if (far ? !link6(far) : !init6(image, false))
 		return 1;
 	if (count < 0) {
-		live(image ? image : "/dev/mem");
+		live(far ? far : image ? image : "/dev/mem");
 	} else {
 		// A bus error is the machine's, with its message.
 		sigs({nullptr, nullptr, buserr6, true, false, fault6, nullptr});

@@ -2,6 +2,7 @@
 // keys.
 #include <curses.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "curs/curs.h"
@@ -13,7 +14,6 @@ constexpr int TOP = 2;       // the row of the first line
 constexpr int MIN_COLS = 40; // the narrowest window the view fits
 constexpr int MIN_LINES = 6; // the top line, a blank, one line, the keys and the prompt
 constexpr int RIGHT = 18;    // the rate and the mode at the right, "   12.5/s  halves", and a blank
-constexpr const char *SHORT[] = {"instr", "number", "halves", "ASCII", "SIXBIT"};
 
 static int cur;                 // the line under the cursor
 static int top;                 // the first line the window shows
@@ -44,7 +44,8 @@ static void rowtext(int i, double now, char *s, int *split, int *right)
 	*split = *split < 2 + width ? *split : 2 + width; // a name too long for the window
 	int n = snprintf(s, ROWLEN, "%s%.*s", i == cur ? "> " : "  ", width, t);
 	*right = n;
-	n += snprintf(s + n, size_t(ROWLEN - n), "%7.1f/s  %s", rate(l), SHORT[l->mode]);
+	n += snprintf(s + n, size_t(ROWLEN - n), "%7.1f/s  %s", rate(l),
+	              WMODES[wmode(l->mode)].name);
 	s[n] = l->lit >= 0 && now - l->lit < LIT_S ? 'r' : 'n';
 	s[n + 1] = 0;
 }
@@ -166,7 +167,7 @@ static bool key(int c)
 	} else if (c == 'd' || c == '-' || c == KEY_DC) {
 		removeline(cur);
 	} else if ((c == 'm' || c == '\t') && ws.n) {
-		ws.l[cur].mode = (ws.l[cur].mode + 1) % M_N;
+		ws.l[cur].mode = WMODES[(wmode(ws.l[cur].mode) + 1) % NWMODE].mode;
 	} else if (c == KEY_UP || c == 'k') {
 		cur--;
 	} else if (c == KEY_DOWN || c == 'j') {
@@ -200,6 +201,11 @@ void live(const char *name)
 		bool read = !paused && now >= next;
 		if (read) {
 			now = look();
+			if (lost6()) {
+				cend();
+				fprintf(stderr, "ERROR: %s\n", lost6());
+				exit(1);
+			}
 			next += period;
 			next = next < now ? now + period : next; // behind: no burst to catch up
 		}
@@ -210,17 +216,10 @@ void live(const char *name)
 		double wait = paused ? LIT_S / 4 : next - clocks();
 		wait = wait < 0 ? 0 : wait;
 		struct timespec t = {time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
-		int n = cwait(&t);
-		// getch looks at the terminal itself (and sets its signals each time): only when
-		// there is a key, or a signal that may have left ncurses one (KEY_RESIZE).
-		for (int c; n && going && (c = getch()) != ERR;) {
-			going = key(c);
-			full = true;
+		for (int e, c; going && (e = cnext(&t, &c)) != CV_TIME;) {
+			going = e == CV_KEY ? key(c) : e != CV_GONE;
+			full = true; // a key, or ncurses has had its say
 		}
-		if (n == -2)
-			going = false; // the terminal is gone
-		else if (n == -1)
-			full = true; // a stop or a new window size: ncurses has had its say
 	}
 	cend();
 }

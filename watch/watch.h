@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pdp6/pdp6.h"
 #include "pdp6/symtab.h"
 #include "pdp6/word.h"
 
@@ -15,13 +16,31 @@ constexpr double LIT_S = 1.0;         // a changed word shows in reverse video t
 constexpr int ITEMLEN = 80;           // characters of an item typed at the add prompt
 constexpr int TEXTLEN = 80;           // a line as text, its name and typeout
 
-// How a line types its word; the suffix letters name them in that order.
-enum { M_INST, M_NUM, M_HALF, M_ASCII, M_SIXBIT, M_N };
-constexpr char MODES[] = "inhas";
+// The modes a line types its word in (pdp6's TM_), in the order m steps through them: the suffix
+// letter that names each, and the word the line shows at its right.
+struct wmode {
+	int mode;
+	char suffix;
+	const char *name;
+};
+constexpr wmode WMODES[] = {{TM_SYM, 'i', "instr"},
+                            {TM_NUM, 'n', "number"},
+                            {TM_HALF, 'h', "halves"},
+                            {TM_ASCII, 'a', "ASCII"},
+                            {TM_SIXBIT, 's', "SIXBIT"}};
+constexpr int NWMODE = sizeof WMODES / sizeof *WMODES;
+// The index of mode in WMODES.
+constexpr int wmode(int mode)
+{
+	int i = 0;
+	while (i < NWMODE - 1 && WMODES[i].mode != mode)
+		i++;
+	return i;
+}
 
 struct wline {
 	uint32_t a;                   // the location: core 0-777777, or a register
-	int mode;                     // M_INST...
+	int mode;                     // TM_SYM...: one of WMODES
 	word w;                       // the word as last read
 	bool seen;                    // read at least once
 	double lit;                   // when it last changed, on the clock; below 0 never
@@ -48,7 +67,8 @@ extern watch ws;
 // others; null, or why it is not one (nothing added then).
 const char *additem(const char *s);
 void removeline(int i);
-// Every line's word read once, the machine held once for all of them; when, on the clock.
+// Every line's word read once, the machine held once for all of them; when, on the clock. A
+// machine lost (a link) has the caller end the watch with lost6's line.
 double look();
 // Changes a second over the line's window.
 double rate(const wline *l);

@@ -28,6 +28,7 @@ struct transcript {
 	std::string syms;              // the table: a program file of tests/data or a listing
 	std::vector<std::pair<uint32_t, uint64_t>> dep; // words deposited after the core
 	std::string keys, typed;
+	bool fast = false; // the keys after the first search come while it lists, and stop it
 };
 
 static void PrintTo(const transcript &t, std::ostream *o) { *o << t.name; }
@@ -105,6 +106,8 @@ static transcript parse(const std::string &name)
 		else if (k == "dep" && l >> v >> w)
 			t.dep.push_back(
 			        {uint32_t(std::stoul(v, nullptr, 8)), std::stoull(w, nullptr, 8)});
+		else if (k == "fast")
+			t.fast = true;
 		else if (k == "keys")
 			t.keys += unesc(bars(line, &bad));
 		else if (k == "typed")
@@ -204,31 +207,84 @@ static int run(const std::vector<std::string> &argv, std::string *out)
 	return r.status;
 }
 
-// Keys up to each search command (ESC W, N or E), so each listing may end before the next key
-// comes, as the reference was given them.
+// Keys up to each search or zeroing command (ESC W, N, E or Z), so each may end before the next
+// key comes (a key typed meanwhile stops it), as the reference was given them; and up to an ESC
+// before an O, which comes later than a terminal's key sequence would (DDT's $O).
 static std::vector<std::string> pieces(const std::string &keys)
 {
 	std::vector<std::string> out(1);
 	for (size_t i = 0; i < keys.size(); i++) {
 		out.back() += keys[i];
 		bool esc = i > 0 && keys[i - 1] == '\033';
-		if (esc && (keys[i] == 'W' || keys[i] == 'N' || keys[i] == 'E'))
+		if (esc && (keys[i] == 'W' || keys[i] == 'N' || keys[i] == 'E' || keys[i] == 'Z'))
+			out.emplace_back();
+		if (keys[i] == '\033' && i + 1 < keys.size() && keys[i + 1] == 'O')
 			out.emplace_back();
 	}
 	return out;
 }
 
+// Output cut into lines, each with its line break.
+static std::vector<std::string> lines(const std::string &s)
+{
+	std::vector<std::string> out;
+	for (size_t a = 0, b; a < s.size(); a = b) {
+		b = s.find("\r\n", a);
+		b = b == std::string::npos ? s.size() : b + 2;
+		out.push_back(s.substr(a, b - a));
+	}
+	return out;
+}
+
+// A listing stopped by a key, against the reference's: the same lines before it and after it
+// (the line break that ends it, then what the keys after the stopping one typed), and a
+// listing of at least one line that may stop elsewhere, each line the reference's or, past its
+// last, a later location with the same word. "" when so, else what differs.
+static std::string samestop(const std::string &ref, const std::string &got)
+{
+	std::vector<std::string> r = lines(ref), g = lines(got);
+	auto cut = [](const std::vector<std::string> &v, size_t *a, size_t *b) {
+		*a = 0;
+		while (*a < v.size() && !(v[*a].size() >= 4 && v[*a][v[*a].size() - 4] == '$'))
+			++*a;
+		for (*b = *a + 1; *b < v.size() && v[*b] != "\r\n";)
+			++*b;
+		return *a < v.size() && *b < v.size();
+	};
+	size_t ra, rb, ga, gb;
+	if (!cut(r, &ra, &rb))
+		return "the reference's transcript has no listing that ends";
+	if (!cut(g, &ga, &gb))
+		return "con6 typed no listing that ends: " + show(got);
+	if (ra != ga || !std::equal(r.begin(), r.begin() + ra + 1, g.begin()))
+		return "the lines before the listing differ";
+	if (!std::equal(r.begin() + rb, r.end(), g.begin() + gb, g.end()))
+		return "after the listing con6 typed " +
+		       show(got.substr(got.size() - std::min(got.size(), size_t(200))));
+	if (gb == ga + 1)
+		return "con6 listed nothing before it stopped";
+	const std::string &last = r[rb - 1];
+	size_t slash = last.find('/');
+	for (size_t i = ga + 1; i < gb; i++) {
+		size_t j = i - ga + ra;
+		if (j < rb) {
+			if (g[i] != r[j])
+				return "listed line " + show(g[i]) + " where the reference typed " +
+				       show(r[j]);
+			continue;
+		}
+		size_t k = g[i].find('/');
+		if (k == std::string::npos || g[i].substr(k) != last.substr(slash) ||
+		    std::stoul(g[i], nullptr, 8) <= std::stoul(g[i - 1], nullptr, 8))
+			return "listed line " + show(g[i]) + " after " + show(g[i - 1]) +
+			       ", not a later location with the word of " + show(last);
+	}
+	return "";
+}
+
 class ddt_test : public tmpdir, public testing::WithParamInterface<transcript>
 {
 };
-
-// s with every from replaced by to.
-static std::string subst(std::string s, const std::string &from, const std::string &to)
-{
-	for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size()))
-		s.replace(i, from.size(), to);
-	return s;
-}
 
 TEST_P(ddt_test, types_what_ddt_typed)
 {
@@ -254,14 +310,24 @@ TEST_P(ddt_test, types_what_ddt_typed)
 		args.insert(args.end(), {"-y", y});
 	}
 	args.push_back(img);
-	// ESC O is the terminal's SS3 here: DDT's octal is typed as $8R, and echoed so.
-	std::string keys = subst(t.keys, "\033O", "\0338R"), typed = subst(t.typed, "$O", "$8R");
+	const std::string &keys = t.keys, &typed = t.typed;
 	ptyopts o;
 	o.argv = args;
 	ptyproc p;
 	ASSERT_TRUE(ptystart(p, o, &why)) << why;
 	ASSERT_TRUE(ptywaitraw(p)) << show(p.obuf + p.ebuf);
-	for (auto &k : pieces(keys)) {
+	std::vector<std::string> ps = pieces(keys);
+	if (t.fast && ps.size() > 1) {
+		// The keys after the first search come once its listing has begun, all at once.
+		size_t first = typed.find("\r\n", typed.find("\r\n") + 2);
+		ASSERT_TRUE(ptytype(p, ps[0])) << show(p.obuf);
+		ASSERT_TRUE(ptyreadn(p, first + 2)) << show(p.obuf);
+		std::string rest;
+		for (size_t i = 1; i < ps.size(); i++)
+			rest += ps[i];
+		ps = {rest};
+	}
+	for (auto &k : ps) {
 		if (!ptytype(p, k))
 			break;
 		// Until it has been quiet a while, as the reference was.
@@ -276,6 +342,10 @@ TEST_P(ddt_test, types_what_ddt_typed)
 	EXPECT_FALSE(r.hung) << "it did not end; it showed: " << show(r.out);
 	EXPECT_EQ(status(r.status), "exited with 0");
 	EXPECT_EQ(r.err, "");
+	if (t.fast) {
+		EXPECT_EQ(samestop(typed + LEAVE, r.out), "");
+		return;
+	}
 	EXPECT_EQ(show(r.out), show(typed + LEAVE));
 	if (r.out != typed + LEAVE) {
 		size_t k = 0;

@@ -90,10 +90,10 @@ struct row {
 	bool noimage = false;               // the image must not even be created
 };
 
-static const std::string USAGE = "usage: con6-load IMAGE [-n | --check | --no-verify] [-f "
+static const std::string USAGE = "usage: con6-load {IMAGE | --link HOST:PORT} [-n | --check | --no-verify] [-f "
                                  "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
 static const std::string DUSAGE =
-        "usage: con6-dump IMAGE [-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] "
+        "usage: con6-dump {IMAGE | --link HOST:PORT} [-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] "
         "[-y FILE]... {FROM TO FILE | --diff OLD FROM TO}\n";
 
 // Where a row wants the usage line on standard output, the help asked for: out's first line,
@@ -468,6 +468,13 @@ static const std::vector<row> dumprows = {
          "ERROR: nothing.sav: No such file or directory\n",
          {}},
         {"diff_with_a_file", {"IMG", "--diff", "f.txt", "0", "7", "d.sav"}, "", 2, "", DUSAGE, {}},
+        {"diff_unknown_option",
+         {"IMG", "--diff", "f.txt", "0", "7", "-Q"},
+         "",
+         2,
+         "",
+         "ERROR: -Q: no such option (con6-dump --help lists them)\n",
+         {}},
         {"diff_with_a_start",
          {"IMG", "-s", "0", "--diff", "f.txt", "0", "7"},
          "",

@@ -556,7 +556,33 @@ TEST_P(sessions_test, terminal_and_image)
 		want[a] = w;
 	ptyopts o = opts(args, s.erase, s.kill);
 
-	if (!s.hup) {
+	if (!s.hup && s.ddt) {
+		// A key typed during DDT's listing or zeroing stops it: each of those keys comes
+		// once the console has been quiet a while, as a person types them.
+		ptyproc p;
+		ASSERT_NO_FATAL_FAILURE(rawstart(p, o));
+		std::string piece;
+		for (size_t i = 0; i <= s.keys.size(); i++) {
+			if (i < s.keys.size())
+				piece += s.keys[i];
+			bool ends = i == s.keys.size() || (i > 0 && s.keys[i - 1] == '\033' &&
+			                                   strchr("WNEZwnez", s.keys[i]));
+			if (!ends || piece.empty())
+				continue;
+			ASSERT_TRUE(ptytype(p, piece));
+			piece.clear();
+			int ms = p.ms;
+			p.ms = 100;
+			for (size_t n = p.obuf.size(); !p.done && ptyreadn(p, n + 1);
+			     n = p.obuf.size())
+				;
+			p.ms = ms;
+		}
+		ASSERT_TRUE(ptytype(p, "\032"));
+		ptyresult r = ptyfinish(p);
+		clean(r);
+		EXPECT_EQ(show(r.out), show(s.out + "\r\n"));
+	} else if (!s.hup) {
 		ptyresult r = ptyrun(o, {s.keys + "\032"});
 		clean(r);
 		// The final newline comes after the terminal is back in cooked mode: ONLCR makes it
@@ -601,6 +627,87 @@ TEST_F(e2e_console, keys_one_by_one)
 	clean(r);
 	EXPECT_EQ(show(r.out), show("1000/   MOVE 1,2000   2000\r\n\r1001/   0   \t\r\n\r0/   JRST "
 	                            "0,1000   \r\n"));
+}
+
+// DDT's zeroing, stopped by a key typed with it: the words before the key are zeroed (it looks
+// for one every 400 words), the rest keep theirs; the key is swallowed, or Ctrl-Z leaves there.
+TEST_F(e2e_console, ddt_zeroing_stops_at_a_key)
+{
+	struct {
+		const char *name, *keys, *out;
+	} cases[] = {
+	        {"a key", "1000<1001>\033\033ZX1000/", "1000<1001>$$Z\r\n1000/   0   \r\n"},
+	        {"ctrl_z", "1000<1001>\033\033Z", "1000<1001>$$Z\r\n"},
+	};
+	for (auto &k : cases) {
+		SCOPED_TRACE(k.name);
+		std::string img = at("core.img");
+		image m = image(IMG_N);
+		for (uint32_t a : {01000u, 01377u, 01400u, 0700000u})
+			m[a] = 0123;
+		save(img, m);
+		ptyresult r = ptyrun(opts({"--ddt", img}), {k.keys + "\032"s});
+		clean(r);
+		EXPECT_EQ(show(r.out), show(k.out));
+		image after = load(img);
+		EXPECT_EQ(after[01000], 0u);
+		EXPECT_EQ(after[01377], 0u);
+		EXPECT_EQ(after[01400], 0123u) << "zeroed past the key";
+		EXPECT_EQ(after[0700000], 0123u) << "zeroed past the key";
+	}
+}
+
+// Ctrl-Z typed while DDT lists all of core leaves at once: the listing goes no further, and the
+// machine is as it was.
+TEST_F(e2e_console, ddt_listing_left_with_ctrl_z)
+{
+	std::string img = at("core.img");
+	image m = image(IMG_N);
+	m[0777777] = 5;
+	save(img, m);
+	ptyproc p;
+	ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({"--ddt", img})));
+	ASSERT_TRUE(ptytype(p, "0\033W"));
+	ASSERT_TRUE(ptyexpect(p, "\r\n1/   0\r\n"));
+	ASSERT_TRUE(ptytype(p, "\032"));
+	ptyresult r = ptyfinish(p);
+	clean(r);
+	EXPECT_LT(r.out.size(), 262144u * 9) << "the listing went on after Ctrl-Z";
+	EXPECT_EQ(r.out.find("777776/"), std::string::npos) << "listed to the end";
+	// The last line listed, then only the line the console leaves on: no end of the listing.
+	EXPECT_EQ(show(r.out.substr(r.out.size() - 5)), show("0\r\n\r\n"));
+	EXPECT_EQ(imgdiff(m, load(img)), "");
+}
+
+// ESC O is a key's sequence in DDT's table only when the O comes within 50 ms of the ESC, as a
+// terminal sends one; typed later it is DDT's $O (octal), here after $$D.
+TEST_F(e2e_console, ddt_esc_o_by_its_time)
+{
+	struct {
+		int gap; // ms between the ESC and the O
+		const char *out;
+	} cases[] = {
+	        {0, "$$D   $$?   0=0.   "},    // SS3: the 1 is its last byte
+	        {300, "$$D   $$O   10=10   "}, // $$O
+	};
+	for (auto &k : cases) {
+		SCOPED_TRACE(k.gap);
+		ptyproc p;
+		ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({"--ddt"})));
+		ASSERT_TRUE(ptytype(p, "\033\033D"));
+		ASSERT_TRUE(ptyexpect(p, "$$D   "));
+		ASSERT_TRUE(ptytype(p, k.gap ? "\033\033" : "\033\033O10="));
+		if (k.gap) {
+			ASSERT_TRUE(ptyexpect(p, "$$D   $$"));
+			usleep(useconds_t(k.gap) * 1000);
+			ASSERT_TRUE(ptytype(p, "O10="));
+		}
+		ASSERT_TRUE(ptyexpect(p, "=")) << show(p.obuf);
+		ASSERT_TRUE(ptytype(p, "\032"));
+		ptyresult r = ptyfinish(p);
+		clean(r);
+		EXPECT_EQ(show(r.out), show(k.out + "\r\n"s));
+	}
 }
 
 // A deposit is in the file while the console still runs.
@@ -691,7 +798,7 @@ TEST_F(e2e_console, hangup_ends)
 // no image; no file made, the terminal as it was.
 TEST_F(e2e_console, options_give_usage)
 {
-	const std::string usage = "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]";
+	const std::string usage = "usage: con6-sim [--ddt] [-y FILE]... [IMAGE | --link HOST:PORT]";
 	struct {
 		const char *arg;
 		int code;
@@ -719,7 +826,7 @@ TEST_F(e2e_console, options_give_usage)
 	// After "--" nothing is an option, and still no image starts with "-".
 	ptyresult r = ptyrun(opts({"--", "-x"}), {});
 	EXPECT_EQ(status(r.status), "exited with 1");
-	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE]\n");
+	EXPECT_EQ(r.err, "usage: con6-sim [--ddt] [-y FILE]... [IMAGE | --link HOST:PORT]\n");
 	EXPECT_TRUE(fs::is_empty(dir)) << "a file was made";
 	// A file called -x is still an image, named so that it is not an option.
 	ptyopts o = opts({"./-x"});

@@ -22,11 +22,12 @@ TEST(packing, WorkedWord)
 		nob = 0;
 		ASSERT_TRUE(put1(w, c.how));
 		EXPECT_EQ(out(), c.b) << c.how;
-		rbegin(c.b.data(), c.b.size(), c.how);
+		reader rd = rfile(c.b.data(), c.b.size());
+		rbegin(&rd, c.how);
 		word r = 0;
-		EXPECT_EQ(rget(&P, &r), 1);
+		EXPECT_EQ(rget(&rd, &P, &r), 1);
 		EXPECT_EQ(r, w) << c.how;
-		EXPECT_EQ(rget(&P, &r), 0);
+		EXPECT_EQ(rget(&rd, &P, &r), 0);
 	}
 }
 
@@ -48,13 +49,14 @@ TEST(packing, IgnoredBits)
 	        {W_DATA8, {0xFF, 0x01, 0xF4, 0xFF, 0x1F, 0, 0, 0}, -1, false},
 	};
 	for (auto &c : k) {
-		rbegin(c.b.data(), c.b.size(), c.how);
+		reader rd = rfile(c.b.data(), c.b.size());
+		rbegin(&rd, c.how);
 		word r = 0;
-		ASSERT_EQ(rget(&P, &r), c.r) << c.how;
+		ASSERT_EQ(rget(&rd, &P, &r), c.r) << c.how;
 		if (c.r == 1) {
 			EXPECT_EQ(r, 0777775000777u);
 		}
-		EXPECT_EQ(rdirty, c.dirty);
+		EXPECT_EQ(rd.dirty, c.dirty);
 	}
 }
 
@@ -90,11 +92,12 @@ TEST(packing, Evacuate)
 	        {{0360, 0, 0}, {}, 0}, // a raw word cut short
 	};
 	for (auto &c : k) {
-		rbegin(c.in.data(), c.in.size(), W_EVAC);
+		reader rd = rfile(c.in.data(), c.in.size());
+		rbegin(&rd, W_EVAC);
 		std::vector<word> ws;
 		word w;
 		int r;
-		while ((r = rget(&P, &w)) > 0)
+		while ((r = rget(&rd, &P, &w)) > 0)
 			ws.push_back(w);
 		EXPECT_EQ(ws, c.out) << c.in.size();
 		EXPECT_EQ(r, c.bad < 0 ? 0 : -1);

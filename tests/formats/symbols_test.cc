@@ -416,3 +416,64 @@ TEST(symbols, TextNamesOnce)
 		EXPECT_EQ(st.n, 0u);
 	}
 }
+
+// The listing con6-load -n prints, block lines and summary with it, read back as -y reads a
+// file: the same table as the program file's, group for group and symbol for symbol, in order.
+TEST(symbols, ListingReadsBack)
+{
+	for (const char *name : {"magdmp.bin", "pornis.bin", "cerber.sav"}) {
+		SCOPED_TRACE(name);
+		static symtab want;
+		ASSERT_EQ(symread(&want, &P, slurp(data(name)).data(), slurp(data(name)).size()), 0)
+		        << want.why;
+		std::string l = "777200-777235 30 words\n1000-1000 1 word\n";
+		char line[80];
+		uint32_t g = 0, i = 0;
+		while (symlist(&want, &g, &i, line, sizeof line))
+			l += std::string(line) + "\n";
+		l += std::string("/a b: c.bin: SBLK, 304 words in 11 blocks, 777200-777700, start "
+		                 "1, ") +
+		     std::to_string(want.n) + " symbols";
+		ASSERT_EQ(rd(l.c_str()), 0) << st.why;
+		ASSERT_EQ(st.n, want.n);
+		ASSERT_EQ(st.ng, want.ng);
+		for (uint32_t k = 0; k < st.n; k++) {
+			EXPECT_STREQ(st.e[k].name, want.e[k].name) << k;
+			EXPECT_EQ(st.e[k].code, want.e[k].code) << k;
+			EXPECT_EQ(st.e[k].value, want.e[k].value) << k;
+			EXPECT_EQ(st.e[k].grp, want.e[k].grp) << k;
+		}
+		for (uint32_t k = 0; k < st.ng; k++) {
+			EXPECT_STREQ(st.g[k].name, want.g[k].name) << k;
+			EXPECT_EQ(st.g[k].level, want.g[k].level) << k;
+		}
+	}
+}
+
+// A listing cut or changed is refused at its line: a value cut short, a code that is no flag
+// code, a summary that counts other symbols or lines after it.
+TEST(symbols, ListingRefusals)
+{
+	struct {
+		const char *text, *why;
+	} cases[] = {
+	        {"group GLOBAL 0\nA 04 000000000001\nB 04 0000\n", "line 3: not a symbol line"},
+	        {"group GLOBAL 0\nA 06 000000000001\n", "line 2: not a symbol line"},
+	        {"group GLOBAL 0\nA 04 000000000001 7\n", "line 2: neither a symbol, a group nor "
+	                                                  "the summary with 0 symbols"},
+	        {"group 1X2345678 0\nA 04 000000000001\n", "line 1: not a group line"},
+	        {"A 04 000000000001\nf: SBLK, 1 word in 1 block, 1-1, 2 symbols\n",
+	         "line 2: neither a symbol, a group nor the summary with 1 symbol"},
+	        {"A 04 000000000001\nf: SBLK, 1 word, 1 symbol\nB 04 000000000002\n",
+	         "line 3: a line after the summary"},
+	        {"1000-1001 2 words\nf: SBLK, 2 words\n", "line 2: neither"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(rd(c.text), -1);
+		EXPECT_EQ(std::string(st.why).rfind(c.why, 0), 0u) << st.why;
+	}
+	// A NAME VALUE text is still one.
+	ASSERT_EQ(rd("GO 1000\nA 1\n"), 0) << st.why;
+	EXPECT_EQ(st.n, 2u);
+}

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,16 @@ TEST_F(installed, every_page_reads)
 		std::transform(head.begin(), head.end(), head.begin(), ::toupper);
 		EXPECT_EQ(r.out.rfind(head + "(1)", 0), 0u) << r.out.substr(0, 200);
 		EXPECT_NE(r.out.find("\nNAME\n       " + p + " "), std::string::npos);
+		// A program installed here takes the simulated machine's image: its synopsis says
+		// so, and its name claims no board.
+		if (std::find(PROGRAMS.begin(), PROGRAMS.end(), p) == PROGRAMS.end())
+			continue;
+		size_t syn = r.out.find("\nSYNOPSIS\n"), desc = r.out.find("\nDESCRIPTION\n");
+		ASSERT_LT(syn, desc);
+		std::string s = r.out.substr(syn, desc - syn);
+		EXPECT_TRUE(std::regex_search(s, std::regex("\n +" + p + " [^\n]*IMAGE"))) << s;
+		EXPECT_EQ(r.out.substr(0, syn).find("FPGA"), std::string::npos)
+		        << r.out.substr(0, syn);
 	}
 }
 
@@ -116,11 +127,17 @@ TEST_F(installed, sessions)
 	EXPECT_EQ(r.out, mag + ": SBLK, 304 words in 11 blocks, 777200-777700, start 777200, 128 "
 	                       "symbols: loaded and verified\n");
 
-	o.argv = {bin + "con6-sim", "-y", mag, img};
-	o.in = stdin_kind::term;
-	r = ptyrun(o, {"LOOKL/\032"});
+	// The table in the file, and in the listing con6-load -n prints of it.
+	o.argv = {"/bin/sh", "-c", bin + "con6-load -n " + mag + " >" + at("mag.lst")};
+	r = ptyrun(o, {});
 	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
-	EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n"));
+	for (const std::string &y : {mag, at("mag.lst")}) {
+		o.argv = {bin + "con6-sim", "-y", y, img};
+		o.in = stdin_kind::term;
+		r = ptyrun(o, {"LOOKL/\032"});
+		EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+		EXPECT_EQ(show(r.out), show("LOOKL/   CAMN W,0(A)   \r\n")) << y;
+	}
 
 	o.argv = {bin + "con6-watch", img, "-y", mag, "--once", "LOOKL-LOOKL+1", "GO:h"};
 	o.in = stdin_kind::null;
@@ -270,4 +287,33 @@ TEST_F(installed, uninstall_leaves_nothing)
 	struct stat st;
 	EXPECT_NE(stat((root + PREFIX + "/share/doc/con6-sim").c_str(), &st), 0)
 	        << "the package's own directory stayed";
+}
+
+// make test's suites (tools/suites): a tree whose tests fail does not stop the next one, and
+// every failure of every tree is listed at the end, with a failing status.
+TEST_F(installed, every_suite_runs_and_every_failure_is_listed)
+{
+	for (const char *t : {"a", "b", "c"}) {
+		ASSERT_EQ(mkdir(at(t).c_str(), 0755), 0);
+		FILE *f = fopen((at(t) + "/CTestTestfile.cmake").c_str(), "w");
+		ASSERT_TRUE(f);
+		fprintf(f, "add_test(%s.good true)\n", t);
+		if (*t != 'b')
+			fprintf(f, "add_test(%s.bad false)\n", t);
+		fclose(f);
+	}
+	ptyopts o;
+	std::string ctest = std::string(CON6_CMAKE).substr(0, std::string(CON6_CMAKE).rfind('/'));
+	o.argv = {"/bin/sh", "-c",
+	          "PATH=" + ctest + ":$PATH; cd " + dir +
+	                  " && " CON6_DATA "/../../tools/suites 2 a b c"};
+	o.in = stdin_kind::null;
+	ptyresult r = ptyrun(o, {});
+	EXPECT_EQ(status(r.status), "exited with 1");
+	for (const char *t : {"a.good", "b.good", "c.good"})
+		EXPECT_NE(r.out.find(std::string(t) + " ..."), std::string::npos)
+		        << t << " did not run";
+	EXPECT_NE(r.err.find("make test: tests failed in: a c\n  a: a.bad\n  c: c.bad\n"),
+	          std::string::npos)
+	        << r.err;
 }

@@ -559,6 +559,22 @@ TEST_F(panel_live, hangup_ends)
 	EXPECT_EQ(status(r.status), "exited with 0");
 }
 
+// Keys that arrive in one read (a paste, a slow link) each act, in order, before the panel looks
+// at the image again; the q among them leaves, and what follows it is never acted on.
+TEST_F(panel_live, keys_of_one_read_all_act)
+{
+	start(panelopts(img));
+	// Flip the rightmost, then two to the left clear, then q: the blank after it would flip
+	// that one back.
+	ASSERT_TRUE(ptytype(p, " \033OD\033OD\033OBq "));
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung);
+	EXPECT_EQ(status(r.status), "exited with 0");
+	image want = common();
+	want[IMG_SW] = HIGH | 01234562;
+	EXPECT_EQ(imgdiff(want, load(img)), "");
+}
+
 // A new window size redraws the panel; one too small for it says so.
 TEST_F(panel_live, window_size_changes)
 {

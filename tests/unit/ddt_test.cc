@@ -217,6 +217,26 @@ TEST(ddttype, AsTheReferenceTypes)
 	EXPECT_EQ(ty(0777777777000, TM_NUM, 10), "-512.");
 }
 
+// Typeout and the reader agree: every operation DDT types by a name (100-677 and the eight
+// input-output operations, AC and address 0) reads back as the same operation.
+TEST(ddttype, EveryNameReadsBack)
+{
+	int named = 0;
+	for (word o = 0100; o <= 0707; o++) {
+		word w = o < 0700 ? o << 27 : 0700000000000 | (o - 0700) << 23;
+		std::string t = ty(w);
+		if (t[0] == '(')
+			continue; // no name: halfwords
+		std::string name = t.substr(0, t.find(' '));
+		SCOPED_TRACE(name);
+		word v = ~word{0};
+		ASSERT_TRUE(ddtname(name.c_str(), name.size(), &v));
+		EXPECT_EQ(v, w) << std::oct << w;
+		named++;
+	}
+	EXPECT_EQ(named, 0600 - 032 - 3 + 8); // all but the undefined 100-131, 243, 247 and 257
+}
+
 // Floating point: DDT's own steps (its powers of ten, cut, applied with FMPR; the digits cut),
 // so the last digit is the reference's; the bounds 0.1 and 10^8 compared as integers.
 TEST(ddttype, FloatingAsTheReferenceTypes)

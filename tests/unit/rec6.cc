@@ -64,3 +64,10 @@ void clear6()
 }
 
 void set6(uint32_t off, uint32_t v) { regs[(off - LW_MEMIF) / 4] = v; }
+
+// Every word through the registers, recorded.
+bool ldn6(const uint32_t *, uint32_t, uint32_t, word *, uint32_t *) { return false; }
+
+bool stn6(uint32_t, uint32_t, const word *, uint32_t *) { return false; }
+
+const char *lost6() { return nullptr; }

@@ -1,4 +1,9 @@
-// The terminal's output primitives: one write per character, ESC as "$", LF followed by CR.
+// The terminal's output primitives: the console's one write per character, ESC as "$", LF followed
+// by CR; DDT's a write a key, or a line of a listing.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -49,7 +54,7 @@ TEST_F(termout, NumberOctalOneWritePerDigit)
 	        {~word{0}, "1777777777777777777777"}, // 64 bits: 22 digits, the first a 1
 	};
 	for (auto &k : cases) {
-		strs w = writes([&] { typeout(&con, MODE_NUM, k.v); });
+		strs w = writes([&] { typeout(&con, TM_NUM, k.v); });
 		std::string all;
 		for (auto &s : w) {
 			EXPECT_EQ(s.size(), 1u) << k.out;
@@ -57,4 +62,47 @@ TEST_F(termout, NumberOctalOneWritePerDigit)
 		}
 		EXPECT_EQ(all, k.out);
 	}
+}
+
+// DDT's table writes what one key makes at once, and a listing a line a write to a terminal (as
+// its output was when it started), whole blocks of lines elsewhere; the console's table keeps
+// its write a byte (above).
+TEST(ddtout, AKeyOrALineAWrite)
+{
+	static symtab t;
+	symclear(&t);
+	int pt = posix_openpt(O_RDWR | O_NOCTTY);
+	ASSERT_GE(pt, 0);
+	ASSERT_EQ(grantpt(pt), 0);
+	ASSERT_EQ(unlockpt(pt), 0);
+	int tty = open(ptsname(pt), O_RDWR | O_NOCTTY);
+	ASSERT_GE(tty, 0);
+	const std::string list = "W\r\n0/   0\r\n1/   0\r\n2/   0\r\n\r\n";
+	struct {
+		bool tty; // standard output a terminal when DDT started
+		const char *keys;
+		strs out; // the writes of the last key
+	} cases[] = {
+	        {false, "1000/", {"/   0   "}},
+	        {false, "1000/\n", {"\r\n1001/   0   "}},
+	        {false, "0<2>0\033W", {list}},
+	        {true, "0<2>0\033W", {"W\r\n0/   0\r\n", "1/   0\r\n", "2/   0\r\n", "\r\n"}},
+	};
+	for (auto &k : cases) {
+		SCOPED_TRACE(k.keys);
+		int saved = dup(1);
+		dup2(k.tty ? tty : open("/dev/null", O_WRONLY), 1);
+		coninit(&con, &t, true);
+		dup2(saved, 1);
+		close(saved);
+		std::string keys = k.keys;
+		typed([&] {
+			for (size_t i = 0; i + 1 < keys.size(); i++)
+				cmd(&con, keys[i]);
+		});
+		EXPECT_EQ(writes([&] { cmd(&con, keys.back()); }), k.out);
+	}
+	coninit(&con, nullptr, false);
+	close(tty);
+	close(pt);
 }

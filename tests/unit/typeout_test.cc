@@ -25,15 +25,15 @@ static std::string show(int mode, word w)
 TEST_F(wordout, WorkedResults)
 {
 	row cases[] = {
-	        {1, 0777777777777, "777777777777"},
-	        {3, 0442131446236, "$0\"HELLO$"},
-	        {3, 0404250277706, "$0\"A^JB^?c$"},  // A, LF, B, DEL, c
-	        {3, 0442220000001, "$1\"HI^@^@^@$"}, // bit 0 set
-	        {4, 0635170425164, "$1'SIXBIT$"},
-	        {4, 0465757000000, "$1'FOO   $"},
-	        {5, 0014544175000, "$0&FOO   $"},
-	        {5, 0054544175000, "$4&FOO   $"},  // code bits 0001
-	        {5, 0772524060520, "$74&X.$%9 $"}, // code bits 1111
+	        {TM_NUM, 0777777777777, "777777777777"},
+	        {TM_ASCII, 0442131446236, "$0\"HELLO$"},
+	        {TM_ASCII, 0404250277706, "$0\"A^JB^?c$"},  // A, LF, B, DEL, c
+	        {TM_ASCII, 0442220000001, "$1\"HI^@^@^@$"}, // bit 0 set
+	        {TM_SIXBIT, 0635170425164, "$1'SIXBIT$"},
+	        {TM_SIXBIT, 0465757000000, "$1'FOO   $"},
+	        {TM_RAD50, 0014544175000, "$0&FOO   $"},
+	        {TM_RAD50, 0054544175000, "$4&FOO   $"},  // code bits 0001
+	        {TM_RAD50, 0772524060520, "$74&X.$%9 $"}, // code bits 1111
 	};
 	for (auto &k : cases)
 		EXPECT_EQ(show(k.mode, k.w), k.out) << k.mode << " " << std::oct << k.w;
@@ -43,22 +43,23 @@ TEST_F(wordout, EdgeWords)
 {
 	row cases[] = {
 	        // A zero word in every mode.
-	        {1, 0, "0"},
-	        {2, 0, "0"},
-	        {3, 0, "$0\"^@^@^@^@^@$"},
-	        {4, 0, "$1'      $"},
-	        {5, 0, "$0&      $"},
+	        {TM_NUM, 0, "0"},
+	        {TM_SYM, 0, "0"},
+	        {TM_ASCII, 0, "$0\"^@^@^@^@^@$"},
+	        {TM_SIXBIT, 0, "$1'      $"},
+	        {TM_RAD50, 0, "$0&      $"},
 	        // ASCII: the caret form is chosen before tyo, so ESC shows as ^[.
-	        {3, 0154000000000, "$0\"^[^@^@^@^@$"},
-	        {3, 0175017677400, "$0\"^_ ~^?^@$"}, // 31, 32, 126, 127, 0
+	        {TM_ASCII, 0154000000000, "$0\"^[^@^@^@^@$"},
+	        {TM_ASCII, 0175017677400, "$0\"^_ ~^?^@$"}, // 31, 32, 126, 127, 0
 	        // SIXBIT: every field plus 32, up to 077 as "_".
-	        {4, 0777777777777, "$1'______$"},
+	        {TM_SIXBIT, 0777777777777, "$1'______$"},
 	        // RADIX-50: the last character is the least significant digit.
-	        {5, 1, "$0&     0$"},
-	        {5, 047, "$0&     %$"},
-	        {5, 036411000000, "$0&      $"}, // 40^6: what lies above six digits is dropped
-	        {5, 036411000001, "$0&     0$"},
-	        {5, 0777777777777, "$74&0.RXLE$"}, // 2^32-1 with every code bit
+	        {TM_RAD50, 1, "$0&     0$"},
+	        {TM_RAD50, 047, "$0&     %$"},
+	        {TM_RAD50, 036411000000,
+	         "$0&      $"}, // 40^6: what lies above six digits is dropped
+	        {TM_RAD50, 036411000001, "$0&     0$"},
+	        {TM_RAD50, 0777777777777, "$74&0.RXLE$"}, // 2^32-1 with every code bit
 	};
 	for (auto &k : cases)
 		EXPECT_EQ(show(k.mode, k.w), k.out) << k.mode << " " << std::oct << k.w;
@@ -67,9 +68,9 @@ TEST_F(wordout, EdgeWords)
 TEST_F(wordout, OtherModesTypeANumber)
 {
 	const word w = 0201040000003; // MOVEI 1,3 as an instruction
-	for (int mode : {0, 1, -1, 6, 100, -100})
+	for (int mode : {int(TM_NUM), int(TM_HALF), int(TM_FLOAT), int(TM_SILENT), -1, 100, -100})
 		EXPECT_EQ(show(mode, w), "201040000003") << mode;
-	EXPECT_EQ(show(2, w), "MOVEI 1,3");
+	EXPECT_EQ(show(TM_SYM, w), "MOVEI 1,3");
 }
 
 // The keys that type a word: = _ " ' & for modes 1-5; each types its argument, or the word last

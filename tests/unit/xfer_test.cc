@@ -97,7 +97,9 @@ TEST_F(xfer, VerifyKeepsTheFirstFew)
 	diff d[NSHOW];
 	EXPECT_EQ(cmp6(&P, d), 100u);
 	EXPECT_EQ(d[NSHOW - 1].a, 0100u + NSHOW - 1);
-	EXPECT_EQ(log6.size(), 100u * 5); // each examine alone takes the lock
+	// Three accesses a word; unheld, each piece the read-back moves takes the lock once (the
+	// first 64 words, then the other 36).
+	EXPECT_EQ(log6.size(), 100u * 3 + 2 * 2);
 }
 
 // A dump: three accesses a word of the range and nothing else.

@@ -83,7 +83,7 @@ struct cli {
 static void PrintTo(const cli &c, std::ostream *o) { *o << c.name; }
 
 const std::string USAGE =
-        "usage: con6-watch IMAGE [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
+        "usage: con6-watch {IMAGE | --link HOST:PORT} [-y FILE]... [-r HZ] [--once | --count N] ITEM...\n";
 
 const cli clis[] = {
         {"every_mode",
@@ -494,6 +494,22 @@ TEST_F(watch_live, session)
 	EXPECT_EQ(r.err, "");
 	restored(r);
 	EXPECT_EQ(imgdiff(m, load(img)), "");
+}
+
+// A terminal that goes away ends the watch (as a controlling terminal it would be SIGHUP).
+TEST_F(watch_live, hangup_ends)
+{
+	ptyopts o;
+	o.argv = argv({"IMG", "1000"});
+	o.env = {"TERM=xterm", "LINES=", "COLUMNS="};
+	o.rows = 24;
+	o.cols = 80;
+	o.ctty = false;
+	livestart(p, sc, o);
+	ptyhangup(p);
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung) << "the watch did not notice its terminal had gone";
+	EXPECT_EQ(status(r.status), "exited with 0");
 }
 
 // A new window size redraws the view; one too small says so, and keys wait for room.
