@@ -58,8 +58,8 @@ struct keyboard {
 	int nahead;                  // how many
 	int taken;                   // of them, how many tyi has had
 	bool eof;                    // the keys have ended: tyi sees it once those ahead are had
-	long long at;                // when tyi took the last key, in ms (the monotonic clock)
-	long long escat;             // when it took the ESC that seq follows
+	long long at;                // when tyi took the key after an ESC, in ms (monotonic)
+	long long escat;             // when that ESC was answered
 	long long looked;            // when typedin last asked the terminal
 };
 

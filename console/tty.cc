@@ -53,7 +53,8 @@ int tyi(console *c)
 			k->eof = r != -1; // end of file or a dead terminal: never a stale key
 		}
 	}
-	k->at = mstime();
+	if (k->seq == ESC)
+		k->at = mstime(); // how soon it came after the ESC: no clock for any other key
 	return key;
 }
 
@@ -112,7 +113,7 @@ bool inseq(console *c, unsigned char ch)
 void seqstart(console *c)
 {
 	c->k.seq = ESC;
-	c->k.escat = c->k.at;
+	c->k.escat = mstime();
 }
 
 void seqend(console *c) { c->k.seq = 0; }
