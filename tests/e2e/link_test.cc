@@ -157,6 +157,12 @@ struct farend {
 			if (!more)
 				break;
 		}
+		// Closed with requests unread, the socket would be reset, and the answers already
+		// sent could be lost on their way: the far end's end first, then what is still
+		// coming.
+		shutdown(fd, SHUT_WR);
+		for (uint8_t b[256]; read(fd, b, sizeof b) > 0;)
+			;
 		close(fd);
 	}
 	void stop()
@@ -199,8 +205,8 @@ void imageof(const std::string &path, const std::map<uint32_t, word> &core)
 } // namespace
 
 // A dump across the link writes what the same dump from an image with those words writes, in
-// every format and as --diff; ERR reads as 0; and the words are asked for many at once: the far end reads 64 requests before it
-// answers one, which a client waiting for each answer would never send.
+// every format and as --diff; ERR reads as 0; and the words are asked for many at once: the far end
+// reads 64 requests before it answers one, which a client waiting for each answer would never send.
 TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 {
 	for (uint32_t a = 02000; a < 02144; a++)
