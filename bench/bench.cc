@@ -1,14 +1,17 @@
 // The cost of every key: system calls and time per key of the console on a pseudo-terminal, against
 // the floor of one read per key, one write per byte shown and a lock and unlock around each examine
 // or deposit; the cost of a full-core load and dump, against copying the image; and the processor
-// time of watching a hundred words.
+// time of watching a hundred words; a full-core dump across a link, and SimH's SLAVE beside it.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -548,6 +551,122 @@ static void transfers(const std::string &sim, int runs)
 	searches(sim, full, runs);
 }
 
+// A port on the loopback address that nothing listens on, as the kernel hands one out.
+static int freeport()
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t n = sizeof a;
+	if (bind(fd, (sockaddr *)&a, sizeof a) < 0 || getsockname(fd, (sockaddr *)&a, &n) < 0)
+		die("no free port on the loopback address");
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+// Whether something listens at port on the loopback address yet: a connection made and let go.
+static bool listening(int port)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	a.sin_port = htons(uint16_t(port));
+	bool ok = connect(fd, (sockaddr *)&a, sizeof a) == 0;
+	close(fd);
+	return ok;
+}
+
+// A full-core dump across a link to con6-serve on an image, against the same dump from the
+// image; and SimH's PDP-6 serving its core (SLAVE) on a small range, with the rate it gives:
+// it answers one request a clock tick, so a full core would take over an hour.
+static void linked(const std::string &sim, int runs)
+{
+	std::string bin = sim.substr(0, sim.rfind('/') + 1);
+	std::string serve = bin + "con6-serve", dump = bin + "con6-dump";
+	std::string full = dir + "/link.img", out = dir + "/link.sav";
+	printf("\nAcross a link (con6-dump -f sav of all of core, 262144 words of random 36-bit "
+	       "data; median of %d runs):\n\n",
+	       runs);
+	if (access(serve.c_str(), X_OK) != 0) {
+		printf("no %s: the dump across a link to it is not measured\n", serve.c_str());
+	} else {
+		image core(IMG_N);
+		for (size_t i = 0; i <= ADR_CORE; i++)
+			core[i] = (rand64(rng) & WORD_M) | 1;
+		if (!putimg(full, core))
+			die("cannot write " + full);
+		int port = freeport();
+		pid_t pid = fork();
+		if (pid == 0) {
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 2);
+			execute({serve, "--listen", std::to_string(port), full});
+		}
+		for (int i = 0; i < 500 && !listening(port); i++)
+			usleep(10000);
+		std::string at = "127.0.0.1:" + std::to_string(port);
+		std::vector<double> tl, ti;
+		for (int i = 0; i < runs; i++) {
+			unlink(out.c_str());
+			tl.push_back(timed({dump, "--link", at, "-f", "sav", "0", "777777", out}));
+			unlink(out.c_str());
+			ti.push_back(timed({dump, full, "-f", "sav", "0", "777777", out}));
+		}
+		kill(pid, SIGTERM);
+		waitpid(pid, nullptr, 0);
+		double l = median(tl) * 1e3, m = median(ti) * 1e3;
+		printf("| from | ms | words per second | against the image |\n|---|---|---|---|\n");
+		printf("| the image | %.2f | %.0f | 1 |\n", m, 262144 / m * 1e3);
+		printf("| con6-serve on the image, across loopback | %.2f | %.0f | %.2f |\n", l,
+		       262144 / l * 1e3, l / m);
+		printf("\ncon6-serve: the full-core dump across the link %s of the dump from the "
+		       "image (%.2fx)\n",
+		       l / m <= 3 ? "within 3x" : "MORE than 3x", l / m);
+	}
+	if (access(CON6_PDP6, X_OK) != 0) {
+		printf("\nno %s: SimH's SLAVE is not measured\n", CON6_PDP6);
+		return;
+	}
+	// SimH on a terminal of its own, counting in 1000 as the tests have it run.
+	int port = freeport();
+	std::string p6 = dir + "/p6.sim";
+	FILE *f = fopen(p6.c_str(), "w");
+	if (!f)
+		die("cannot write " + p6);
+	fprintf(f,
+	        "set slave enabled\nattach slave %d\ndep 1000 0\ndep 100 350000001000\n"
+	        "dep 101 254000000100\ngo 100\n",
+	        port);
+	fclose(f);
+	ptyopts o;
+	o.argv = {CON6_PDP6, p6};
+	o.ms = 120000;
+	ptyproc p;
+	std::string why;
+	if (!ptystart(p, o, &why) || !ptyexpect(p, "Listening on port"))
+		die("SimH's PDP-6 did not start: " + why + show(p.obuf));
+	std::string at = "127.0.0.1:" + std::to_string(port);
+	// Just started, SLAVE can take many seconds to take its first link: that one is not timed.
+	double t0 = now();
+	timed({dump, "--link", at, "-a", "0", "0", out});
+	double first = (now() - t0) / 1e3;
+	constexpr int N = 0200; // words of each timed dump: about two seconds of SLAVE's
+	std::vector<double> ts;
+	for (int i = 0; i < 3; i++) {
+		unlink(out.c_str());
+		ts.push_back(timed({dump, "--link", at, "-a", "-f", "sav", "0", oct(N - 1), out}));
+	}
+	kill(p.pid, SIGKILL);
+	ptyfinish(p);
+	double t = median(ts);
+	printf("\nSimH's PDP-6 (SLAVE), running a program: %d words (0-%s) in %.2f s, %.1f words "
+	       "per second, median of 3 runs, every request sent ahead (its first link took "
+	       "%.1f s)\n",
+	       N, oct(N - 1).c_str(), t, N / t, first);
+}
+
 // The processor time a running process has used, in seconds, from the scheduler's count in
 // nanoseconds (the clock ticks of /proc/PID/stat are too coarse for a program that idles).
 static double oncpu(pid_t pid)
@@ -745,6 +864,7 @@ int main(int argc, char *argv[])
 	                       : "MORE than 1.05 of the floor program");
 	transfers(sim, runs);
 	watching(sim);
+	linked(sim, runs);
 	rmscratch(dir);
 	return 0;
 }

@@ -7,6 +7,10 @@
 
 constexpr int MAXIND = 64; // indirect words an effective address follows before it gives up
 
+// An effective-address search's words between its limits, each examined once: the indirect
+// words it follows are mostly among them.
+static word held[CORE_N];
+
 void ddtinit(console *c)
 {
 	ddtstate *d = &c->d;
@@ -51,10 +55,6 @@ static void open(console *c, int key)
 		setaddr(c, a);
 	aopen(c, key == '[' ? TM_NUM : key == ']' ? TM_SYM : CURMODE);
 }
-
-// An effective-address search's words between its limits, each examined once: the indirect
-// words it follows are mostly among them.
-static word held[CORE_N];
 
 // The word at a the search follows: from held when the search read it, else from the machine.
 static word follow(uint32_t a, uint32_t lo, uint32_t hi)

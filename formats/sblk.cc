@@ -10,6 +10,9 @@
 constexpr word JRST1 = 0254000000001; // ends the prologue
 constexpr word IND = 0777774000002;   // -4,,2: the pointer to another file's symbols
 
+static word tw[BLKMAX]; // the section of the symbol table being written
+static uint32_t ntw;    // its words so far
+
 // Where the words of a block go.
 enum { K_CORE, K_SYMS, K_NONE };
 
@@ -129,9 +132,6 @@ static bool eblock(out *o, word r, const word *w, uint32_t n)
 		s = (rotl(s) + w[k]) & WORD_M;
 	return put(o, h, W_EVAC) && putn(o, w, n, W_EVAC) && put(o, s, W_EVAC);
 }
-
-static word tw[BLKMAX]; // the section of the symbol table being written
-static uint32_t ntw;    // its words so far
 
 // One word of the table; a full section is written out first. False when o is full.
 static bool tput(out *o, word w)

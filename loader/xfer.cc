@@ -13,6 +13,8 @@
 int dierc = 1;   // the exit status of a refusal
 static about me; // the program, as begin had it, its usage line whole
 
+static char obuf[BUFSIZ]; // standard output's buffer, static: nothing comes from the heap
+
 [[noreturn]] void usage()
 {
 	usageline(&me, stderr);
@@ -44,8 +46,6 @@ const char *refusal(const program *p)
 		         (long long)p->errat, p->err);
 	return why;
 }
-
-static char obuf[BUFSIZ]; // standard output's buffer, static: nothing comes from the heap
 
 int finish(int rc)
 {

@@ -18,6 +18,8 @@ constexpr about me = {"con6-panel", "con6-panel IMAGE [--switches N] [--show]",
                       "Show the simulated PDP-6's lamps and switches, live, and set the switches.",
                       opts};
 
+static char obuf[BUFSIZ]; // standard output's buffer for --show, static: none from the heap
+
 [[noreturn]] static void usage()
 {
 	usageline(&me, stderr);
@@ -32,8 +34,6 @@ static void showreg(const char *name, uint32_t adr, uint32_t v)
 		printf("%s%c", b % 3 == 2 || b == REG_BITS - 1 ? " " : "", v >> b & 1 ? '1' : '0');
 	putchar('\n');
 }
-
-static char obuf[BUFSIZ]; // standard output's buffer for --show, static: none from the heap
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,8 @@
 // Signals: the terminal put back before a con6 program dies of a signal or stops, raw again after.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -140,4 +142,23 @@ void hush(bool on)
 	sigset_t m;
 	outside(&m);
 	sigprocmask(on ? SIG_BLOCK : SIG_SETMASK, on ? &m : &was, on ? &was : nullptr);
+}
+
+int quitfd()
+{
+	sigset_t s;
+	sigemptyset(&s);
+	sigaddset(&s, SIGTERM);
+	sigaddset(&s, SIGINT);
+	sigprocmask(SIG_BLOCK, &s, nullptr);
+	return signalfd(-1, &s, SFD_CLOEXEC);
+}
+
+int quitsig(int fd, int ms)
+{
+	struct pollfd p = {fd, POLLIN, 0};
+	struct signalfd_siginfo si;
+	if (poll(&p, 1, ms) <= 0 || read(fd, &si, sizeof si) != ssize_t(sizeof si))
+		return 0;
+	return int(si.ssi_signo);
 }

@@ -39,3 +39,10 @@ void outside(sigset_t *s);
 // Hold those back (on) where a program must not be cut short, and let them act (off): one that
 // came meanwhile acts then. Off restores the mask on found before.
 void hush(bool on);
+// SIGTERM and SIGINT held back from now on and told instead through the descriptor returned (a
+// signalfd, readable once one came: read it with quitsig), so that a server ends between two
+// pieces of work, with its own status; -1 when the kernel gives none.
+int quitfd();
+// The signal that came on quitfd's descriptor fd, waiting up to ms milliseconds for one; 0 if
+// none came.
+int quitsig(int fd, int ms);

@@ -603,7 +603,7 @@ TEST_F(board, ArgumentsBeforeTheBoard)
 {
 	makefile();
 	unlink(dt.c_str());
-	for (std::string prog : {"con6", "con6-load", "con6-dump", "con6-watch"})
+	for (std::string prog : {"con6", "con6-load", "con6-dump", "con6-watch", "con6-serve"})
 		for (std::string a : {"--help", "--version", "-x"}) {
 			SCOPED_TRACE(prog + " " + a);
 			ptyresult r = tool(prog.c_str(), {a});

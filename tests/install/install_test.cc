@@ -15,9 +15,9 @@
 #include "tests/lib/pty.h"
 
 constexpr const char *PREFIX = "/usr/local";
-const std::vector<std::string> PROGRAMS = {"con6-dump", "con6-load", "con6-panel", "con6-sim",
-                                           "con6-watch"};
-const std::vector<std::string> PAGES = {"con6-dump", "con6-load",  "con6-panel",
+const std::vector<std::string> PROGRAMS = {"con6-dump", "con6-load",  "con6-panel",
+                                           "con6-serve", "con6-sim", "con6-watch"};
+const std::vector<std::string> PAGES = {"con6-dump", "con6-load",  "con6-panel", "con6-serve",
                                         "con6-sim",  "con6-watch", "con6"};
 
 // Every file under dir, as paths below it, sorted.

@@ -260,18 +260,23 @@ bool ptyreadn(ptyproc &p, size_t n)
 	return true;
 }
 
-bool ptyexpect(ptyproc &p, std::string_view s)
+// Read until buf (p's stdout or stderr) contains s.
+static bool expect(ptyproc &p, const std::string &buf, std::string_view s)
 {
 	double end = now() + p.ms;
-	while (p.obuf.find(s) == std::string::npos) {
+	while (buf.find(s) == std::string::npos) {
 		if (p.done || now() >= end) {
 			pump(p, 0);
-			return p.obuf.find(s) != std::string::npos;
+			return buf.find(s) != std::string::npos;
 		}
 		pump(p, 5);
 	}
 	return true;
 }
+
+bool ptyexpect(ptyproc &p, std::string_view s) { return expect(p, p.obuf, s); }
+
+bool ptyexpecterr(ptyproc &p, std::string_view s) { return expect(p, p.ebuf, s); }
 
 void ptyhangup(ptyproc &p)
 {
