@@ -21,7 +21,8 @@
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
 // little-endian) and then the key stream. Before either, 0376 runs it with the symbols below,
-// and 0375 with them under DDT's key table.
+// and 0375 with them under DDT's key table, where a byte 0373 among the keys is no key but a
+// pause: the key after it comes late (an O after ESC is then DDT's $O).
 constexpr unsigned char HDR = 0377;
 constexpr unsigned char SYMHDR = 0376;
 constexpr unsigned char DDTHDR = 0375; // first of all: DDT's key table, with the symbols
