@@ -21,7 +21,8 @@
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
 // little-endian) and then the key stream. Before either, 0376 runs it with the symbols below,
-// and 0375 with them under DDT's key table.
+// and 0375 with them under DDT's key table, where a byte 0373 among the keys is no key but a
+// pause: the key after it comes late (an O after ESC is then DDT's $O).
 constexpr unsigned char HDR = 0377;
 constexpr unsigned char SYMHDR = 0376;
 constexpr unsigned char DDTHDR = 0375; // first of all: DDT's key table, with the symbols
@@ -307,6 +308,13 @@ static int inpipe()
 	return ioctl(0, FIONREAD, &n) < 0 ? 0 : n;
 }
 
+// DDT's ranges kept to WIN words, so that a run takes milliseconds however many searches and
+// zeroings its keys ask for (over all of core each takes tens of milliseconds): before each key,
+// a search or listing goes over at most WIN words from the lower limit, and a zeroing, which runs
+// from the lower limit to the top of core, over the top WIN at most. The limits are DDT's own, as
+// a user could have typed them; the rules below read them as DDT then holds them.
+constexpr uint32_t WIN = 02000;
+
 // DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
 // line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout),
 // and the machine changes only where a closing key deposits into the open location or $$Z
@@ -330,6 +338,11 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 			late = true;
 			continue;
 		}
+		if (c == 'Z' || c == 'z')
+			con.d.lo = con.d.lo > ADR_CORE + 1 - WIN ? con.d.lo : ADR_CORE + 1 - WIN;
+		else if (con.d.hi > con.d.lo + WIN - 1)
+			con.d.hi = con.d.lo + WIN - 1;
+		lo = con.d.lo;
 		// The clock the console read: a run that stalled past SEQMS made the O late too.
 		late = late || (c == 'O' && con.k.at - con.k.escat > SEQMS);
 		int more = cmd(&con, c);

@@ -787,8 +787,10 @@ TEST_F(e2e_console, deposit_reaches_file_at_once)
 	save(img, makeimage(common));
 	ptyproc p;
 	ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({img})));
-	ASSERT_TRUE(ptytype(p, "100/5\r"));
-	ASSERT_TRUE(ptyexpect(p, "5\r\n\r"));
+	// The line break is typed before Return deposits: the location opened again after it shows
+	// that the console has done with Return.
+	ASSERT_TRUE(ptytype(p, "100/5\r100/"));
+	ASSERT_TRUE(ptyexpect(p, "5\r\n\r100/   5   "));
 	EXPECT_EQ(load(img)[0100], 5u);
 	ASSERT_TRUE(ptytype(p, "\032"));
 	clean(ptyfinish(p));
