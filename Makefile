@@ -2,6 +2,9 @@
 MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Each tree's build takes its own JOBS jobs, not a share of make's own when make test builds
+# the trees side by side.
+CMBUILD := MAKEFLAGS= cmake --build
 HOSTPKGS := cmake g++ make libgtest-dev
 # con6-panel draws with ncurses; its tests render the screen with libvterm.
 HOSTPKGS += libncurses-dev libvterm-dev
@@ -26,7 +29,7 @@ LINTPKGS := lintian
 SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
-.PHONY: all run check test fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test testdeps fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -35,7 +38,7 @@ deps:
 
 $(BUILD)/con6-sim: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(CMBUILD) $(BUILD) -j $(JOBS)
 
 # The board's console, cross-built; its tests run under qemu-arm.
 armdeps: deps
@@ -48,7 +51,7 @@ $(ARM)/con6: armdeps
 	@tools/armcurses $(ARM)/curses
 	@cmake -S . -B $(ARM) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(ARM) -j $(JOBS)
+	@$(CMBUILD) $(ARM) -j $(JOBS)
 
 # The guest the kernel tests boot: qemu-system-arm, and Debian's armhf kernel (with a Cortex-A9
 # board's device tree) and static busybox, fetched once into $(ARM)/guest through an apt state of
@@ -86,11 +89,12 @@ lint: deb deb-sim lintdeps
 		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 
 # The whole project again with AddressSanitizer and UndefinedBehaviorSanitizer, at -O1 with line
-# tables only: it builds in half the time of -O2 -g and its tests run as fast.
+# tables only: it builds in half the time of -O2 -g and its tests run as fast. Without the kernel
+# boots and the bench, which its tests do not run.
 $(ASAN)/con6-sim: deps
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$(SAN) -O1 -g1" \
-		-DCON6_KERNEL=OFF -DCON6_IPO=OFF >/dev/null
-	@cmake --build $(ASAN) -j $(JOBS)
+		-DCON6_KERNEL=OFF -DCON6_IPO=OFF -DCON6_BENCH=OFF >/dev/null
+	@$(CMBUILD) $(ASAN) -j $(JOBS)
 
 # The fuzz target: clang's libFuzzer with the same sanitizers. make fuzz FUZZTIME=seconds
 # (0: until stopped); the corpus grows in $(FUZZ)/corpus, findings land in $(FUZZ)/.
@@ -100,26 +104,27 @@ fuzzdeps: deps
 $(FUZZ)/fuzz6: fuzzdeps
 	@cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCON6_FUZZ=ON -DCON6_TESTS=OFF "-DCMAKE_CXX_FLAGS=$(SAN) -fsanitize=fuzzer-no-link" >/dev/null
-	@cmake --build $(FUZZ) --target fuzz6 -j $(JOBS)
-	@cmake --build $(FUZZ) --target fuzzfmt -j $(JOBS)
-	@cmake --build $(FUZZ) --target fuzzlink -j $(JOBS)
+	@$(CMBUILD) $(FUZZ) --target fuzz6 -j $(JOBS)
+	@$(CMBUILD) $(FUZZ) --target fuzzfmt -j $(JOBS)
+	@$(CMBUILD) $(FUZZ) --target fuzzlink -j $(JOBS)
 
+# The three targets side by side, each for FUZZTIME seconds: the console, the program-file
+# decoders and the link's packet reader; each one's final counts, or its last lines and a failure.
 fuzz: $(FUZZ)/fuzz6
-	@mkdir -p $(FUZZ)/corpus
-	@echo "fuzzing for $(FUZZTIME) s, log in $(FUZZ)/fuzz.log"
+	@mkdir -p $(FUZZ)/corpus $(FUZZ)/corpus-fmt $(FUZZ)/corpus-link
+	@echo "fuzzing the console, the program-file decoders and the link's packet reader for $(FUZZTIME) s, side by side; logs in $(FUZZ)/fuzz.log, fuzzfmt.log, fuzzlink.log"
 	@$(FUZZ)/fuzz6 -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/ \
-		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 || { tail -40 $(FUZZ)/fuzz.log; exit 1; }
-	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzz.log
-	@mkdir -p $(FUZZ)/corpus-fmt
-	@echo "fuzzing the program-file decoders for $(FUZZTIME) s, log in $(FUZZ)/fuzzfmt.log"
-	@$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
-		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 || { tail -40 $(FUZZ)/fuzzfmt.log; exit 1; }
-	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzfmt.log
-	@mkdir -p $(FUZZ)/corpus-link
-	@echo "fuzzing the link's packet reader for $(FUZZTIME) s, log in $(FUZZ)/fuzzlink.log"
-	@$(FUZZ)/fuzzlink -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/link- \
-		$(FUZZ)/corpus-link fuzz/link-seeds >$(FUZZ)/fuzzlink.log 2>&1 || { tail -40 $(FUZZ)/fuzzlink.log; exit 1; }
-	@grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/fuzzlink.log
+		$(FUZZ)/corpus fuzz/seeds >$(FUZZ)/fuzz.log 2>&1 & a=$$!; \
+	$(FUZZ)/fuzzfmt -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/fmt- \
+		$(FUZZ)/corpus-fmt fuzz/formats-seeds >$(FUZZ)/fuzzfmt.log 2>&1 & b=$$!; \
+	$(FUZZ)/fuzzlink -max_total_time=$(FUZZTIME) -print_final_stats=1 -artifact_prefix=$(FUZZ)/link- \
+		$(FUZZ)/corpus-link fuzz/link-seeds >$(FUZZ)/fuzzlink.log 2>&1 & c=$$!; \
+	rc=0; for j in "$$a fuzz console" "$$b fuzzfmt decoders" "$$c fuzzlink link"; do \
+		set -- $$j; \
+		if wait $$1; then echo "$$3 ($(FUZZ)/$$2.log):"; \
+			grep -a -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' $(FUZZ)/$$2.log; \
+		else echo "$$3 ($(FUZZ)/$$2.log) failed:"; tail -40 $(FUZZ)/$$2.log; rc=1; fi; \
+	done; exit $$rc
 
 # System calls and time per key against the floor of the terminal, on 100,000 keys, and the
 # cost of a full-core load and dump; the tables go into docs/PERFORMANCE.md with the run's date.
@@ -139,7 +144,7 @@ bench: $(BUILD)/con6-sim benchdeps
 # Builds only the console it runs, not the tests.
 run: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target con6-sim
+	@$(CMBUILD) $(BUILD) -j $(JOBS) --target con6-sim
 	@$(BUILD)/con6-sim
 
 peerdeps:
@@ -151,12 +156,26 @@ SLOW := ^(soak|board|kernel)\.
 check: $(BUILD)/con6-sim peerdeps
 	@cd $(BUILD) && ctest -j $(JOBS) -E '$(SLOW)' --output-on-failure --progress
 
-# The fuzz targets and every suite run, whichever fails: the failures of all are told at the end.
-test: $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest peerdeps lint
-	@fuzz=0; $(MAKE) --no-print-directory fuzz FUZZTIME=20 || fuzz=1; \
+# Everything make test needs installed at once, before anything runs side by side: apt-get
+# takes one install at a time.
+TESTPKGS = $(HOSTPKGS) $(ARMPKGS) $(FUZZPKGS) $(GUESTPKGS) $(PEERPKGS) $(LINTPKGS) $(SIMDEBPKGS)
+testdeps:
+	@tools/deps $(TESTPKGS)
+
+# The four trees and the guest built side by side, each tree with JOBS jobs, so that one's
+# configuring, linking or fetching leaves the processors to the others (each one's output
+# shown whole once it is done); then the packages checked while the fuzzers run, and the three
+# suites side by side. The packages, the fuzz targets and every suite run, whichever fails: the
+# failures of all are told at the end.
+test: testdeps
+	@$(MAKE) -j5 -Otarget $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest
+	@$(MAKE) --no-print-directory fuzz FUZZTIME=20 >$(FUZZ)/test-fuzz.out 2>&1 & f=$$!; \
+		lint=0; $(MAKE) --no-print-directory lint || lint=1; \
+		fuzz=0; wait $$f || fuzz=1; cat $(FUZZ)/test-fuzz.out; \
 		tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN); rc=$$?; \
+		[ $$lint = 0 ] || echo "make test: the packages are not lintian-clean (above)" >&2; \
 		[ $$fuzz = 0 ] || echo "make test: the fuzz targets found a fault (above)" >&2; \
-		[ $$fuzz = 0 ] && exit $$rc; exit 1
+		[ $$lint$$fuzz = 00 ] && exit $$rc; exit 1
 
 # A maintainer's check before CI, not part of make test: make test on a clean clone of HEAD in a
 # fresh minimal Debian chroot (debootstrap, the host's release and mirror, no recommended

@@ -147,7 +147,7 @@ int aclose(console *c, int flag, uint32_t *next = nullptr); // 0: refused, the c
 void propen(const console *c, uint32_t a, int slash = '/');
 void moveto(console *c, uint32_t a);        // dot and addr
 void setaddr(console *c, uint32_t a);       // addr only: "." stays
-void found(console *c, uint32_t a, word w); // a search's find: dot, and the last quantity
+void found(console *c, uint32_t a, word w); // a search's find: dot, the last open, the quantity
 void quantity(console *c, word w);          // the word last read or typed: DDT's $Q
 void shut(console *c);                      // no location open
 void step(console *c, uint32_t d); // Line feed (1) and ^ (-1): close, deposit, open the next

@@ -93,7 +93,7 @@ void setaddr(console *c, uint32_t a) { c->x.addr = a & ADR_M; }
 
 void found(console *c, uint32_t a, word w)
 {
-	c->x.dot = a;
+	c->x.dot = c->x.addr = a; // NAME: after the search names it, as after an open
 	c->x.q = w;
 }
 

@@ -401,7 +401,7 @@ static bool plain(const unsigned char *p, size_t n)
 {
 	for (size_t k = 0; k < n; k++)
 		if ((p[k] < 040 && p[k] != '\t' && p[k] != '\n' && p[k] != '\r' && p[k] != '\f') ||
-		    p[k] >= 0177)
+		    p[k] >= DEL)
 			return false;
 	return true;
 }

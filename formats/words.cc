@@ -46,7 +46,7 @@ static void octet(reader *rd, unsigned o)
 		ch(rd, 015);
 	} else if (o == 0357) {
 		ch(rd, DEL);
-	} else if (o == 0177) {
+	} else if (o == DEL) {
 		ch(rd, DEL);
 		ch(rd, 007);
 	} else if (o < 0200) {

@@ -50,9 +50,11 @@ constexpr fsym fsyms[] = {
         {nullptr, "TXT", SY_LCL, 01010},
         {nullptr, "TOP", SY_GBL, 0777700},
         {nullptr, "BIG", SY_GBL, 0777777777777}, // past 18 bits: input only
+        {nullptr, "OPN", SY_LCL, 0075000000000}, // an operation DDT types by this name
         {"OTHER", "DUP", SY_LCL, 01000},         // GO's value: the first group's name is typed
         {nullptr, "G2", SY_GBL, 01001},
         {nullptr, "L2", SY_LCL, 0400000},
+        {nullptr, "DEV", SY_GBL, 0012000000000}, // a device's name, before TTY
 };
 static symtab tab;     // fsyms, sorted
 static console con;    // the console the keys drive
@@ -92,8 +94,8 @@ static long mlen;                  // the model's argument: keys typed since a c
 static bool mspoilt;               // the model's mark: a key answered " ?? " inside the argument
 
 // Every store the bridge makes to a register passes here on its way to the simulation: the
-// target is linked with the bridge's st6 wrapped (CMakeLists.txt), the image's own st6 the real one.
-// (st6(uint32_t, uint32_t) is _Z3st6jj to the linker).
+// target is linked with the bridge's st6 wrapped (CMakeLists.txt), the image's own st6 the real
+// one. (st6(uint32_t, uint32_t) is _Z3st6jj to the linker).
 void realst6(uint32_t off, uint32_t v) __asm__("__real__Z3st6jj");
 void seest6(uint32_t off, uint32_t v) __asm__("__wrap__Z3st6jj");
 void seest6(uint32_t off, uint32_t v)
@@ -305,6 +307,13 @@ static int inpipe()
 	return ioctl(0, FIONREAD, &n) < 0 ? 0 : n;
 }
 
+// DDT's ranges kept to WIN words, so that a run takes milliseconds however many searches and
+// zeroings its keys ask for (over all of core each takes tens of milliseconds): before each key,
+// a search or listing goes over at most WIN words from the lower limit, and a zeroing, which runs
+// from the lower limit to the top of core, over the top WIN at most. The limits are DDT's own, as
+// a user could have typed them; the rules below read them as DDT then holds them.
+constexpr uint32_t WIN = 02000;
+
 // DDT's key table: whatever the keys, nothing crashes, the terminal gets printable characters,
 // line breaks and rubout's DEL only (and any seven-bit character from '"', the text typeout),
 // and the machine changes only where a closing key deposits into the open location or $$Z
@@ -317,9 +326,9 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 {
 	bool late = false; // a PAUSE came before this key
 	for (long k = 0;; k++) {
-		int was = con.x.opened, alt = con.d.alt;
+		int was = con.x.opened, alt = con.d.alt, seq = con.k.seq;
 		bool afteresc = con.k.seq == 033 && con.d.alt;
-		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE;
+		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE, top = con.d.hi;
 		stores = 0;
 		int left = inpipe();
 		int c = tyi(&con);
@@ -328,6 +337,11 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 			late = true;
 			continue;
 		}
+		if (c == 'Z' || c == 'z')
+			con.d.lo = con.d.lo > ADR_CORE + 1 - WIN ? con.d.lo : ADR_CORE + 1 - WIN;
+		else if (con.d.hi > con.d.lo + WIN - 1)
+			con.d.hi = con.d.lo + WIN - 1;
+		lo = con.d.lo;
 		// The clock the console read: a run that stalled past SEQMS made the O late too.
 		late = late || (c == 'O' && con.k.at - con.k.escat > SEQMS);
 		int more = cmd(&con, c);
@@ -355,6 +369,21 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 				     k, c);
 		}
 		late = false;
+		// The search limits last while an argument's keys come ("<" and ">" among them) and
+		// a mode for a line: every other command forgets them, a search or $$Z after using
+		// them. A name's key keeps them; $K and $$K only kill a name.
+		// $Q, $I and $M alone are quantities, with one ESC or two.
+		bool letter = (isalpha(c) && !strchr("QIMqim", c)) || c == ':';
+		bool forgets =
+		        alt ? c == 0177 || (letter && (alt == 2 || !strchr("SCHFDAOR", toupper(c))))
+		            : c > 0 && strchr("\r\n\t^/[]!\\=_:\"&?;\177", c);
+		if (more && forgets && (con.d.lo != 0 || con.d.hi != ADR_CORE))
+			fail("a command kept the search limits", k, c);
+		if (more && !alt && !seq && c >= 0 && namechr(c) &&
+		    (con.d.lo != lo || con.d.hi != top))
+			fail("a name's key changed the search limits", k, c);
+		if (alt && toupper(c) == 'K' && (stores || con.x.opened != was))
+			fail("$K deposited or opened or closed", k, c);
 		// Ctrl-Z leaves even after ESC or inside a key's sequence, which it cannot go on,
 		// and during a listing or zeroing.
 		bool stop = c < 0 || c == CTRL_Z || swallowed == CTRL_Z;

@@ -126,6 +126,14 @@ static void hsort(const symtab *t, bool by, uint32_t *v, uint32_t n)
 	}
 }
 
+// Whether typeout may name an address by entry e (not half-killed, and its value one), and
+// whether an operation or a device (its value a left half alone).
+static bool typesout(const sym &e)
+{
+	return !(e.code & SY_HKL) && e.value >= 1 && e.value <= HALF_M;
+}
+static bool opsout(const sym &e) { return !(e.code & SY_HKL) && lh(e.value) && !rh(e.value); }
+
 void symsort(symtab *t)
 {
 	t->nval = t->nname = t->nop = 0;
@@ -133,10 +141,9 @@ void symsort(symtab *t)
 		const sym &e = t->e[i];
 		if (!real(e))
 			continue;
-		bool out = !(e.code & SY_HKL);
-		if (out && e.value >= 1 && e.value <= HALF_M)
+		if (typesout(e))
 			t->byval[t->nval++] = i;
-		if (out && lh(e.value) && !rh(e.value))
+		if (opsout(e))
 			t->byop[t->nop++] = i;
 		t->byname[t->nname++] = i;
 	}
@@ -282,15 +289,72 @@ static uint32_t nearname(const symtab *t, const char *s, uint32_t len)
 	return a < t->nname && near(t, t->byname[a]) ? t->byname[a] : t->n;
 }
 
+// Entry i put in its place among the *n sorted at v (a search for the first it comes before),
+// the rest moved up one: a name defined at the keyboard, not the whole table sorted again.
+static void putin(const symtab *t, bool by, uint32_t *v, uint32_t *n, uint32_t i)
+{
+	uint32_t lo = 0, hi = *n;
+	while (lo < hi) {
+		uint32_t m = lo + (hi - lo) / 2;
+		if (before(t, by, v[m], i))
+			lo = m + 1;
+		else
+			hi = m;
+	}
+	memmove(v + lo + 1, v + lo, (*n - lo) * sizeof *v);
+	v[lo] = i;
+	++*n;
+}
+
+// Entry i taken out of the *n at v, when it is there.
+static void takeout(uint32_t *v, uint32_t *n, uint32_t i)
+{
+	for (uint32_t k = 0; k < *n; k++)
+		if (v[k] == i) {
+			memmove(v + k, v + k + 1, (*n - k - 1) * sizeof *v);
+			--*n;
+			return;
+		}
+}
+
+// Entry i taken out of the lookups by value (all of them when every is set), or put in where
+// it now belongs.
+static void unplace(symtab *t, uint32_t i, bool every)
+{
+	if (typesout(t->e[i]))
+		takeout(t->byval, &t->nval, i);
+	if (opsout(t->e[i]))
+		takeout(t->byop, &t->nop, i);
+	if (every)
+		takeout(t->byname, &t->nname, i);
+}
+static void place(symtab *t, uint32_t i, bool every)
+{
+	if (typesout(t->e[i]))
+		putin(t, true, t->byval, &t->nval, i);
+	if (opsout(t->e[i]))
+		putin(t, true, t->byop, &t->nop, i);
+	if (every)
+		putin(t, false, t->byname, &t->nname, i);
+}
+
 bool symdef(symtab *t, symses *s, const char *name, word v)
 {
 	// A name defined at the keyboard before takes the new value where it is; one of the table
 	// is killed there and defined anew, so its old value types by the table's other names and
-	// the new one by a table name first.
+	// the new one by a table name first. Each goes into its place in the lookups, not the whole
+	// table sorted again (the ranks of the others keep their order as names are typed), unless
+	// the table is sorted for another session.
 	uint32_t len = uint32_t(strlen(name)), i = nearname(t, name, len);
+	bool mine = t->ses == s;
 	if (i < t->n && typed(t, i)) {
+		if (mine)
+			unplace(t, i, false);
 		t->e[i].value = v;
-		symsort(t);
+		if (mine)
+			place(t, i, false);
+		else
+			symsort(t);
 		return true;
 	}
 	uint32_t grp = t->ng ? s->cur : 0, old = i < t->n ? i : SYMMAX;
@@ -298,9 +362,15 @@ bool symdef(symtab *t, symses *s, const char *name, word v)
 		return false;
 	t->e[t->n - 1].grp = grp;
 	s->ntyp++;
-	if (old < SYMMAX)
+	if (old < SYMMAX) {
+		if (mine)
+			unplace(t, old, true);
 		t->e[old].code |= SY_KIL;
-	symsort(t);
+	}
+	if (mine)
+		place(t, t->n - 1, true);
+	else
+		symsort(t);
 	return true;
 }
 

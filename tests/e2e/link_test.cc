@@ -198,8 +198,8 @@ void imageof(const std::string &path, const std::map<uint32_t, word> &core)
 
 } // namespace
 
-// A dump across the link writes what the same dump from an image with those words writes; ERR
-// reads as 0; and the words are asked for many at once: the far end reads 64 requests before it
+// A dump across the link writes what the same dump from an image with those words writes, in
+// every format and as --diff; ERR reads as 0; and the words are asked for many at once: the far end reads 64 requests before it
 // answers one, which a client waiting for each answer would never send.
 TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 {
@@ -210,7 +210,7 @@ TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 	far.ahead = 64;
 	ASSERT_NO_FATAL_FAILURE(far.start());
 	imageof(at("core.img"), far.core);
-	for (auto &fmt : {"text", "sav"}) {
+	for (auto &fmt : {"text", "sav", "rim", "sblk", "simh"}) {
 		res l = run({CON6_DUMP, "--link", far.at(), "-f", fmt, "2000", "2143", "far"});
 		res i = run({CON6_DUMP, "core.img", "-f", fmt, "2000", "2143", "img"});
 		EXPECT_EQ(l.code, 0) << l.err;
@@ -221,7 +221,14 @@ TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 		far.ahead = 64;
 		ASSERT_NO_FATAL_FAILURE(far.start());
 	}
-	EXPECT_GE(far.most, 2u);
+	// And --diff: core against an older file, as from the image.
+	std::ofstream(at("old.txt")) << "2001/ 0\n2002/ 5\n";
+	res l = run({CON6_DUMP, "--link", far.at(), "--diff", "old.txt", "2000", "2143"});
+	res i = run({CON6_DUMP, "core.img", "--diff", "old.txt", "2000", "2143"});
+	EXPECT_EQ(l.code, 1) << l.err;
+	EXPECT_EQ(l.out, i.out);
+	EXPECT_EQ(l.err, "");
+	EXPECT_GE(far.most, 64u);
 }
 
 // A link that goes away part-way: the dump writes nothing and says how far it came; the load

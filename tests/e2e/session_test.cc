@@ -1,8 +1,12 @@
 // Whole sessions of con6-sim on a pseudo-terminal: keys in, terminal bytes and image words out.
+#include <arpa/inet.h>
 #include <ctype.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -530,11 +534,66 @@ static std::vector<session> sessions()
 
 class sessions_test : public tmpdir, public testing::WithParamInterface<session>
 {
+      protected:
+	pid_t serve = -1; // con6-serve on the image, for a session across a link
+	void TearDown() override
+	{
+		if (serve > 0) {
+			kill(serve, SIGKILL);
+			waitpid(serve, nullptr, 0);
+		}
+		tmpdir::TearDown();
+	}
+	// con6-serve on img at a free port of the loopback address: where it answers.
+	std::string served(const std::string &img)
+	{
+		int fd = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t n = sizeof a;
+		bind(fd, (sockaddr *)&a, sizeof a);
+		getsockname(fd, (sockaddr *)&a, &n);
+		close(fd);
+		std::string port = std::to_string(ntohs(a.sin_port));
+		serve = fork();
+		if (serve == 0) {
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 2);
+			execl(CON6_SERVE, CON6_SERVE, "--listen", port.c_str(), img.c_str(),
+			      (char *)nullptr);
+			_exit(127);
+		}
+		for (int i = 0; i < 500; i++) { // until it listens: a connection made and let go
+			fd = socket(AF_INET, SOCK_STREAM, 0);
+			bool up = connect(fd, (sockaddr *)&a, sizeof a) == 0;
+			close(fd);
+			if (up)
+				break;
+			usleep(10000);
+		}
+		return "127.0.0.1:" + port;
+	}
+	void play(const session &s, bool far);
 };
 
-TEST_P(sessions_test, terminal_and_image)
+TEST_P(sessions_test, terminal_and_image) { play(GetParam(), false); }
+
+// The same sessions on con6-sim --link to con6-serve on the image: the same bytes, the same image
+// after.
+class linked_test : public sessions_test
 {
-	const session &s = GetParam();
+};
+
+TEST_P(linked_test, as_on_the_image)
+{
+	if (access(CON6_SERVE, X_OK) != 0)
+		GTEST_SKIP() << "no con6-serve at " CON6_SERVE ": skipped";
+	play(GetParam(), true);
+}
+
+void sessions_test::play(const session &s, bool far)
+{
 	image want = s.mag ? magimage() : makeimage(common);
 	for (auto [a, w] : s.set)
 		want[a] = w;
@@ -550,7 +609,10 @@ TEST_P(sessions_test, terminal_and_image)
 	}
 	if (!s.demo) {
 		save(img, want);
-		args.push_back(img);
+		if (far)
+			args.insert(args.end(), {"--link", served(img)});
+		else
+			args.push_back(img);
 	}
 	for (auto [a, w] : s.after)
 		want[a] = w;
@@ -603,12 +665,32 @@ TEST_P(sessions_test, terminal_and_image)
 		EXPECT_EQ(status(r.status), "exited with 0");
 		EXPECT_EQ(show(r.out), show(s.out));
 	}
+	if (serve > 0) { // ended as a service is: SIGTERM, the transaction under way done first
+		int st;
+		kill(serve, SIGTERM);
+		waitpid(serve, &st, 0);
+		serve = -1;
+		EXPECT_EQ(status(st), "exited with 0");
+	}
 	if (!s.demo) {
 		EXPECT_EQ(imgdiff(want, load(img)), "");
 	}
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, sessions_test, testing::ValuesIn(sessions()),
+                         [](const testing::TestParamInfo<session> &i) { return i.param.name; });
+
+// The rows with an image to serve and keys that end the session.
+static std::vector<session> served()
+{
+	std::vector<session> v;
+	for (auto &s : sessions())
+		if (!s.demo && !s.hup)
+			v.push_back(s);
+	return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(e2e, linked_test, testing::ValuesIn(served()),
                          [](const testing::TestParamInfo<session> &i) { return i.param.name; });
 
 class e2e_console : public tmpdir
@@ -717,8 +799,10 @@ TEST_F(e2e_console, deposit_reaches_file_at_once)
 	save(img, makeimage(common));
 	ptyproc p;
 	ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({img})));
-	ASSERT_TRUE(ptytype(p, "100/5\r"));
-	ASSERT_TRUE(ptyexpect(p, "5\r\n\r"));
+	// The line break is typed before Return deposits: the location opened again after it shows
+	// that the console has done with Return.
+	ASSERT_TRUE(ptytype(p, "100/5\r100/"));
+	ASSERT_TRUE(ptyexpect(p, "5\r\n\r100/   5   "));
 	EXPECT_EQ(load(img)[0100], 5u);
 	ASSERT_TRUE(ptytype(p, "\032"));
 	clean(ptyfinish(p));

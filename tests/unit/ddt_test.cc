@@ -153,6 +153,43 @@ TEST(ddtread, Programs)
 	EXPECT_EQ(rd("ABCDEF", &st).v, 0776u);
 }
 
+// A name defined at the keyboard goes into its place in the lookups: after each definition (new
+// names that tie with the table's values and names, a value no address types as, an operation's
+// value, table names of the current program and a global killed and defined anew, typed ones
+// taking new values, one leaving the addresses and one coming back) they are as a whole sort
+// makes them.
+TEST(symdef, InItsPlace)
+{
+	two();
+	ASSERT_TRUE(prog("OTHER"));
+	struct {
+		const char *name;
+		word v;
+	} defs[] = {
+	        {"NEW", 01000},    {"A", 01010},    {"LOC", 01000},    {"AAAAAA", 01002},
+	        {"ZZZZZZ", 01004}, {"NUL", 0},      {"BIG", 01000000}, {"NEW", 0},
+	        {"NUL", 01001},    {"%", 01002},    {"A", 01001},      {"NEW2", 01000},
+	        {"NEW", 01000},    {"G2", 0777777}, {"LOC", 1},        {"OPX", 0254000000000},
+	};
+	static symtab sorted;
+	for (auto &d : defs) {
+		SCOPED_TRACE(d.name);
+		ASSERT_TRUE(symdef(&st, &ses, d.name, d.v));
+		sorted = st;
+		symsort(&sorted);
+		ASSERT_EQ(st.nval, sorted.nval);
+		ASSERT_EQ(st.nname, sorted.nname);
+		for (uint32_t k = 0; k < st.nval; k++)
+			EXPECT_EQ(st.byval[k], sorted.byval[k]) << k;
+		for (uint32_t k = 0; k < st.nname; k++)
+			EXPECT_EQ(st.byname[k], sorted.byname[k]) << k;
+		ASSERT_EQ(st.nop, sorted.nop);
+		for (uint32_t k = 0; k < st.nop; k++)
+			EXPECT_EQ(st.byop[k], sorted.byop[k]) << k;
+	}
+	EXPECT_EQ(ses.ntyp, 11u); // A, LOC and G2 of the table among them, each killed there
+}
+
 static std::string ty(word w, int mode = TM_SYM, int radix = 8, const symtab *t = nullptr,
                       bool absa = false)
 {

@@ -565,28 +565,26 @@ TEST_F(watch_live, window_size_changes)
 struct burst {
 	const char *name;
 	std::string keys;
-	std::vector<std::string>
-	        want; // the lines after, "*" marking the cursor's, then "!" the mode cycled
+	std::vector<std::string> want; // the lines after: "*" the cursor's, "!" its mode cycled
 };
 static void PrintTo(const burst &b, std::ostream *o) { *o << b.name; }
 
+// The key sequence k n times.
+static std::string times(const std::string &k, int n)
+{
+	std::string s;
+	while (n--)
+		s += k;
+	return s;
+}
+
 const burst bursts[] = {
-        {"up_past_the_first", std::string(30, 'k') + "m", {"*1000!", "1001", "1002", "1003"}},
+        {"up_past_the_first", times("k", 30) + "m", {"*1000!", "1001", "1002", "1003"}},
         {"page_up_past_the_first",
-         [] {
-	         std::string s;
-	         for (int i = 0; i < 2000; i++)
-		         s += "\033[5~";
-	         return s + "m";
-         }(),
+         times("\033[5~", 2000) + "m",
          {"*1000!", "1001", "1002", "1003"}},
         {"page_down_past_the_last",
-         [] {
-	         std::string s;
-	         for (int i = 0; i < 2000; i++)
-		         s += "\033[6~";
-	         return s + "m";
-         }(),
+         times("\033[6~", 2000) + "m",
          {"1000", "1001", "1002", "*1003!"}},
         {"down_past_the_last_then_up", "jjjjjjjkm", {"1000", "1001", "*1002!", "1003"}},
         // The second d removes the line that came up under the cursor.
