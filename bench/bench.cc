@@ -697,15 +697,21 @@ static void transactions(const std::string &sim, int runs)
 	       "it has come; median of %d runs for con6-serve, 3 for SLAVE):\n\n",
 	       runs);
 	printf("| server | reads a run | s | transactions per second |\n|---|---|---|---|\n");
+	// Neither the bench nor the server pinned, as a KA10 and a server run: each answer wakes
+	// the other side, and two busy processors of their own would make it wait for them.
+	cpu_set_t was, any;
+	sched_getaffinity(0, sizeof was, &was);
+	CPU_ZERO(&any);
+	for (int c = 0; c < CPU_SETSIZE; c++)
+		CPU_SET(c, &any);
+	sched_setaffinity(0, sizeof any, &any);
 	double mine = 0;
 	if (access(serve.c_str(), X_OK) == 0) {
 		std::string img = dir + "/serve.img";
 		machine(img);
 		int port = freeport();
 		pid_t pid = fork();
-		if (pid == 0) { // on the program's processor, as the console's runs are
-			if (cpus[1] >= 0)
-				pin(cpus[1]);
+		if (pid == 0) {
 			int null = open("/dev/null", O_WRONLY);
 			dup2(null, 2);
 			execute({serve, "--listen", std::to_string(port), img});
@@ -748,6 +754,7 @@ static void transactions(const std::string &sim, int runs)
 		printf("| SimH's PDP-6 (SLAVE), running a program | %d | %.3f | %.1f |\n", NS,
 		       median(t), theirs);
 	}
+	sched_setaffinity(0, sizeof was, &was);
 	char t[32] = "not measured";
 	if (theirs > 0)
 		snprintf(t, sizeof t, "%.1f", theirs);
