@@ -152,8 +152,7 @@ static void take(srv *s)
 	int fd = accept4(s->lfd, reinterpret_cast<sockaddr *>(&a), &len,
 	                 SOCK_NONBLOCK | SOCK_CLOEXEC);
 	if (fd < 0)
-		return; // gone before it was taken, or out of descriptors: the next poll tries
-		        // again
+		return; // gone before it was taken: the next poll tries again
 	char t[80];
 	addrtext(&a, t, sizeof t);
 	if (s->cfd >= 0) {
@@ -193,8 +192,8 @@ static bool flush(srv *s)
 	return true;
 }
 
-// The machine held for one transaction, waiting while another program holds it; false, nothing
-// held, if SIGTERM or SIGINT comes meanwhile.
+// The machine held for the transactions at hand, waiting while another program holds it; false,
+// nothing held, if SIGTERM or SIGINT comes meanwhile.
 static bool hold(srv *s)
 {
 	while (!tryhold6(0))
