@@ -123,6 +123,12 @@ struct farend {
 			if (!more)
 				break;
 		}
+		// Closed with requests unread, the socket would be reset, and the answers already
+		// sent could be lost on their way: the far end's end first, then what is still
+		// coming.
+		shutdown(fd, SHUT_WR);
+		for (uint8_t b[256]; read(fd, b, sizeof b) > 0;)
+			;
 		close(fd);
 	}
 	void stop()

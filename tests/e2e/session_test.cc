@@ -621,12 +621,7 @@ void sessions_test::play(const session &s, bool far)
 				continue;
 			ASSERT_TRUE(ptytype(p, piece));
 			piece.clear();
-			int ms = p.ms;
-			p.ms = 100;
-			for (size_t n = p.obuf.size(); !p.done && ptyreadn(p, n + 1);
-			     n = p.obuf.size())
-				;
-			p.ms = ms;
+			ptyquiet(p, 100);
 		}
 		ASSERT_TRUE(ptytype(p, "\032"));
 		ptyresult r = ptyfinish(p);
