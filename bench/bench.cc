@@ -2,16 +2,13 @@
 // the floor of one read per key, one write per byte shown and a lock and unlock around each examine
 // or deposit; the cost of a full-core load and dump, against copying the image; and the processor
 // time of watching a hundred words; a full-core dump across a link, and SimH's SLAVE beside it.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +22,7 @@
 #include "machine/image.h"
 #include "tests/lib/clock.h"
 #include "tests/lib/image.h"
+#include "tests/lib/net.h"
 #include "tests/lib/pty.h"
 #include "tests/lib/rand.h"
 
@@ -62,8 +60,12 @@ static void pick()
 		pin(cpus[0]);
 }
 
+static pid_t farpid = -1; // a far end the bench started (con6-serve, SimH), ended with it
+
 [[noreturn]] static void die(const std::string &why)
 {
+	if (farpid > 0)
+		kill(farpid, SIGKILL);
 	fprintf(stderr, "ERROR: bench6: %s\n", why.c_str());
 	exit(1);
 }
@@ -551,33 +553,6 @@ static void transfers(const std::string &sim, int runs)
 	searches(sim, full, runs);
 }
 
-// A port on the loopback address that nothing listens on, as the kernel hands one out.
-static int freeport()
-{
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t n = sizeof a;
-	if (bind(fd, (sockaddr *)&a, sizeof a) < 0 || getsockname(fd, (sockaddr *)&a, &n) < 0)
-		die("no free port on the loopback address");
-	close(fd);
-	return ntohs(a.sin_port);
-}
-
-// Whether something listens at port on the loopback address yet: a connection made and let go.
-static bool listening(int port)
-{
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	a.sin_port = htons(uint16_t(port));
-	bool ok = connect(fd, (sockaddr *)&a, sizeof a) == 0;
-	close(fd);
-	return ok;
-}
-
 // A full-core dump across a link to con6-serve on an image, against the same dump from the
 // image; and SimH's PDP-6 serving its core (SLAVE) on a small range, with the rate it gives:
 // it answers one request a clock tick, so a full core would take over an hour.
@@ -604,8 +579,12 @@ static void linked(const std::string &sim, int runs)
 			dup2(null, 2);
 			execute({serve, "--listen", std::to_string(port), full});
 		}
-		for (int i = 0; i < 500 && !listening(port); i++)
+		farpid = pid;
+		int fd; // until it listens: a connection made and let go
+		for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
 			usleep(10000);
+		if (fd >= 0)
+			close(fd);
 		std::string at = "127.0.0.1:" + std::to_string(port);
 		std::vector<double> tl, ti;
 		for (int i = 0; i < runs; i++) {
@@ -616,6 +595,7 @@ static void linked(const std::string &sim, int runs)
 		}
 		kill(pid, SIGTERM);
 		waitpid(pid, nullptr, 0);
+		farpid = -1;
 		double l = median(tl) * 1e3, m = median(ti) * 1e3;
 		printf("| from | ms | words per second | against the image |\n|---|---|---|---|\n");
 		printf("| the image | %.2f | %.0f | 1 |\n", m, 262144 / m * 1e3);
@@ -645,7 +625,9 @@ static void linked(const std::string &sim, int runs)
 	o.ms = 120000;
 	ptyproc p;
 	std::string why;
-	if (!ptystart(p, o, &why) || !ptyexpect(p, "Listening on port"))
+	bool up = ptystart(p, o, &why);
+	farpid = p.pid;
+	if (!up || !ptyexpect(p, "Listening on port"))
 		die("SimH's PDP-6 did not start: " + why + show(p.obuf));
 	std::string at = "127.0.0.1:" + std::to_string(port);
 	// Just started, SLAVE can take many seconds to take its first link: that one is not timed.
@@ -660,6 +642,7 @@ static void linked(const std::string &sim, int runs)
 	}
 	kill(p.pid, SIGKILL);
 	ptyfinish(p);
+	farpid = -1;
 	double t = median(ts);
 	printf("\nSimH's PDP-6 (SLAVE), running a program: %d words (0-%s) in %.2f s, %.1f words "
 	       "per second, median of 3 runs, every request sent ahead (its first link took "
