@@ -404,7 +404,7 @@ int main(int argc, char *argv[])
 	emit(file);
 	pg.start = start;
 	if (!out) {
-		summary(stdout, file, &pg);
+		summary(stdout, file, &pg, distinct(&pg));
 		putchar('\n');
 	}
 	return finish(0);

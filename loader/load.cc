@@ -35,7 +35,7 @@ static void show(FILE *f, const char *put, const char *got, const diff *d, uint3
 // The summary on standard output, no newline, with the symbols when the file carries a table.
 static void said(const char *file, bool syms)
 {
-	summary(stdout, file, &pg);
+	summary(stdout, file, &pg, distinct(&pg));
 	if (syms)
 		printf(", %u symbol%s", symcount(&st), symcount(&st) == 1 ? "" : "s");
 }
