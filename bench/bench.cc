@@ -3,16 +3,13 @@
 // or deposit; the cost of a full-core load and dump, against copying the image; and the processor
 // time of watching a hundred words; a full-core dump across a link, and SimH's SLAVE beside it;
 // transactions a second one at a time, con6-serve's and SLAVE's.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,8 +61,12 @@ static void pick()
 		pin(cpus[0]);
 }
 
+static pid_t farpid = -1; // a far end the bench started (con6-serve, SimH), ended with it
+
 [[noreturn]] static void die(const std::string &why)
 {
+	if (farpid > 0)
+		kill(farpid, SIGKILL);
 	fprintf(stderr, "ERROR: bench6: %s\n", why.c_str());
 	exit(1);
 }
@@ -553,19 +554,6 @@ static void transfers(const std::string &sim, int runs)
 	searches(sim, full, runs);
 }
 
-// Whether something listens at port on the loopback address yet: a connection made and let go.
-static bool listening(int port)
-{
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	a.sin_port = htons(uint16_t(port));
-	bool ok = connect(fd, (sockaddr *)&a, sizeof a) == 0;
-	close(fd);
-	return ok;
-}
-
 // SimH's PDP-6 on a terminal of its own, counting in 1000 as the tests have it run, its SLAVE
 // listening: the port.
 static int slave(ptyproc &p)
@@ -586,6 +574,7 @@ static int slave(ptyproc &p)
 	std::string why;
 	if (!ptystart(p, o, &why) || !ptyexpect(p, "Listening on port"))
 		die("SimH's PDP-6 did not start: " + why + show(p.obuf));
+	farpid = p.pid;
 	return port;
 }
 
@@ -615,8 +604,12 @@ static void linked(const std::string &sim, int runs)
 			dup2(null, 2);
 			execute({serve, "--listen", std::to_string(port), full});
 		}
-		for (int i = 0; i < 500 && !listening(port); i++)
+		farpid = pid;
+		int fd; // until it listens: a connection made and let go
+		for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
 			usleep(10000);
+		if (fd >= 0)
+			close(fd);
 		std::string at = "127.0.0.1:" + std::to_string(port);
 		std::vector<double> tl, ti;
 		for (int i = 0; i < runs; i++) {
@@ -627,6 +620,7 @@ static void linked(const std::string &sim, int runs)
 		}
 		kill(pid, SIGTERM);
 		waitpid(pid, nullptr, 0);
+		farpid = -1;
 		double l = median(tl) * 1e3, m = median(ti) * 1e3;
 		printf("| from | ms | words per second | against the image |\n|---|---|---|---|\n");
 		printf("| the image | %.2f | %.0f | 1 |\n", m, 262144 / m * 1e3);
@@ -655,6 +649,7 @@ static void linked(const std::string &sim, int runs)
 	}
 	kill(p.pid, SIGKILL);
 	ptyfinish(p);
+	farpid = -1;
 	double t = median(ts);
 	printf("\nSimH's PDP-6 (SLAVE), running a program: %d words (0-%s) in %.2f s, %.1f words "
 	       "per second, median of 3 runs, every request sent ahead (its first link took "
@@ -716,8 +711,12 @@ static void transactions(const std::string &sim, int runs)
 			dup2(null, 2);
 			execute({serve, "--listen", std::to_string(port), img});
 		}
-		for (int i = 0; i < 500 && !listening(port); i++)
+		farpid = pid;
+		int fd; // until it listens: a connection made and let go
+		for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
 			usleep(10000);
+		if (fd >= 0)
+			close(fd);
 		std::vector<double> t;
 		for (int i = 0; i < runs; i++) {
 			int fd = dial(port);
@@ -730,6 +729,7 @@ static void transactions(const std::string &sim, int runs)
 		}
 		kill(pid, SIGTERM);
 		waitpid(pid, nullptr, 0);
+		farpid = -1;
 		mine = N / median(t);
 		printf("| con6-serve on an image | %d | %.3f | %.0f |\n", N, median(t), mine);
 	}
@@ -737,8 +737,8 @@ static void transactions(const std::string &sim, int runs)
 	if (access(CON6_PDP6, X_OK) == 0) {
 		ptyproc p;
 		int port = slave(p), fd = dial(port);
-		if (fd < 0 ||
-		    oneatatime(fd, 1) < 0) // just started, SLAVE takes its first link late
+		// Just started, SLAVE takes its first link late: that read is not timed.
+		if (fd < 0 || oneatatime(fd, 1) < 0)
 			die("SimH's SLAVE did not answer");
 		std::vector<double> t;
 		for (int i = 0; i < 3; i++) {
@@ -750,6 +750,7 @@ static void transactions(const std::string &sim, int runs)
 		close(fd);
 		kill(p.pid, SIGKILL);
 		ptyfinish(p);
+		farpid = -1;
 		theirs = NS / median(t);
 		printf("| SimH's PDP-6 (SLAVE), running a program | %d | %.3f | %.1f |\n", NS,
 		       median(t), theirs);

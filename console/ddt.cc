@@ -242,11 +242,12 @@ static int altcmd(console *c, int key)
 		tyo(key);
 	word v;
 	switch (u) {
-	case 'Q':
+	case 'Q': // the last quantity
+	case 'I': // where DDT keeps the saved PI status
 		if (!lastname(c))
 			return 1;
 		addkey(c, ESC);
-		addkey(c, 'Q');
+		addkey(c, u);
 		c->d.keep = true;
 		return 1;
 	case ':': {
@@ -295,13 +296,6 @@ static int altcmd(console *c, int key)
 			addkey(c, 'M');
 			c->d.keep = true;
 		}
-		return 1;
-	case 'I': // where DDT keeps the saved PI status
-		if (!lastname(c))
-			return 1;
-		addkey(c, ESC);
-		addkey(c, 'I');
-		c->d.keep = true;
 		return 1;
 	case 'W':
 	case 'N':

@@ -21,7 +21,8 @@
 // An input is a key stream, or 0377 followed by the erase and kill characters, a count of
 // words, that many words of machine contents (three bytes of address and eight of value,
 // little-endian) and then the key stream. Before either, 0376 runs it with the symbols below,
-// and 0375 with them under DDT's key table.
+// and 0375 with them under DDT's key table, where a byte 0373 among the keys is no key but a
+// pause: the key after it comes late (an O after ESC is then DDT's $O).
 constexpr unsigned char HDR = 0377;
 constexpr unsigned char SYMHDR = 0376;
 constexpr unsigned char DDTHDR = 0375; // first of all: DDT's key table, with the symbols
@@ -328,7 +329,7 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 	for (long k = 0;; k++) {
 		int was = con.x.opened, alt = con.d.alt, seq = con.k.seq;
 		bool afteresc = con.k.seq == 033 && con.d.alt;
-		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE, top = con.d.hi;
+		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE, top;
 		stores = 0;
 		int left = inpipe();
 		int c = tyi(&con);
@@ -342,6 +343,7 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 		else if (con.d.hi > con.d.lo + WIN - 1)
 			con.d.hi = con.d.lo + WIN - 1;
 		lo = con.d.lo;
+		top = con.d.hi;
 		// The clock the console read: a run that stalled past SEQMS made the O late too.
 		late = late || (c == 'O' && con.k.at - con.k.escat > SEQMS);
 		int more = cmd(&con, c);

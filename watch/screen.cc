@@ -126,11 +126,8 @@ static void draw(const char *name, double now, bool full)
 	refresh();
 }
 
-static bool itemc(int c)
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-	       strchr(".$%+-:", c);
-}
+// An item's characters: a name's, and + - : (NAME+k, A-B, a mode suffix).
+static bool itemc(int c) { return namechr(c) || strchr("+-:", c); }
 
 // One key at the add prompt.
 static void typing(int c)

@@ -71,12 +71,10 @@ TEST(ddtout, AKeyOrALineAWrite)
 {
 	static symtab t;
 	symclear(&t);
-	int pt = posix_openpt(O_RDWR | O_NOCTTY);
-	ASSERT_GE(pt, 0);
-	ASSERT_EQ(grantpt(pt), 0);
-	ASSERT_EQ(unlockpt(pt), 0);
-	int tty = open(ptsname(pt), O_RDWR | O_NOCTTY);
-	ASSERT_GE(tty, 0);
+	// A pseudo-terminal, where there is one (the board's sealed root has none).
+	int pt = posix_openpt(O_RDWR | O_NOCTTY), tty = -1;
+	if (pt >= 0 && grantpt(pt) == 0 && unlockpt(pt) == 0)
+		tty = open(ptsname(pt), O_RDWR | O_NOCTTY);
 	const std::string list = "W\r\n0/   0\r\n1/   0\r\n2/   0\r\n\r\n";
 	struct {
 		bool tty; // standard output a terminal when DDT started
@@ -90,6 +88,8 @@ TEST(ddtout, AKeyOrALineAWrite)
 	};
 	for (auto &k : cases) {
 		SCOPED_TRACE(k.keys);
+		if (k.tty && tty < 0)
+			continue;
 		int saved = dup(1);
 		dup2(k.tty ? tty : open("/dev/null", O_WRONLY), 1);
 		coninit(&con, &t, true);
@@ -103,6 +103,9 @@ TEST(ddtout, AKeyOrALineAWrite)
 		EXPECT_EQ(writes([&] { cmd(&con, keys.back()); }), k.out);
 	}
 	coninit(&con, nullptr, false);
+	if (pt >= 0)
+		close(pt);
+	if (tty < 0)
+		GTEST_SKIP() << "no pseudo-terminal: the row of a terminal not run";
 	close(tty);
-	close(pt);
 }
