@@ -276,6 +276,15 @@ static bool expect(ptyproc &p, const std::string &buf, std::string_view s)
 
 bool ptyexpect(ptyproc &p, std::string_view s) { return expect(p, p.obuf, s); }
 
+void ptyquiet(ptyproc &p, int ms)
+{
+	int was = p.ms;
+	p.ms = ms;
+	for (size_t n = p.obuf.size(); !p.done && ptyreadn(p, n + 1); n = p.obuf.size())
+		;
+	p.ms = was;
+}
+
 bool ptyexpecterr(ptyproc &p, std::string_view s) { return expect(p, p.ebuf, s); }
 
 void ptyhangup(ptyproc &p)

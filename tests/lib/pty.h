@@ -77,6 +77,8 @@ bool ptytype(ptyproc &p, std::string_view keys);
 bool ptyreadn(ptyproc &p, size_t n);
 // Read until stdout contains s; false on time out or exit.
 bool ptyexpect(ptyproc &p, std::string_view s);
+// Read until the program has typed nothing more for ms (or has ended).
+void ptyquiet(ptyproc &p, int ms);
 // Read until stderr contains s; false on time out or exit.
 bool ptyexpecterr(ptyproc &p, std::string_view s);
 // Close our end of the pty: the program's terminal hangs up.
