@@ -248,7 +248,7 @@ TEST_F(link, LostPartWaySaysHowFar)
 	EXPECT_EQ(l.out, "");
 	EXPECT_EQ(l.err, "ERROR: " + far.at() +
 	                         ": the link is lost: the far end closed it; 5 of 12 words were "
-	                         "written, the last at 3004\n");
+	                         "written for certain, the last at 3004\n");
 	far.stop();
 	EXPECT_EQ(far.wrote, (std::map<uint32_t, word>{
 	                             {03000, 1}, {03001, 2}, {03002, 3}, {03003, 4}, {03004, 5}}));
@@ -435,11 +435,11 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 	std::smatch m;
 	// A busy machine may not have let SLAVE take the link yet: then none was written.
 	std::string head = "ERROR: " + far() + ": the link is lost: the far end closed it; ";
-	if (r.err != head + "none of 256 words was written\n") {
+	if (r.err != head + "none of 256 words was written for certain\n") {
 		ASSERT_TRUE(
 		        std::regex_match(r.err, m,
-		                         std::regex(head + "([0-9]+) of 256 words were written, "
-		                                           "the last at ([0-7]+)\n")))
+		                         std::regex(head + "([0-9]+) of 256 words were written for "
+		                                           "certain, the last at ([0-7]+)\n")))
 		        << r.err;
 		int n = std::stoi(m[1]);
 		EXPECT_LT(n, 256);
