@@ -10,7 +10,6 @@
 #include "formats/names.h"
 
 static program spare; // the guess being decoded while the caller's holds the best so far
-static reader rd;     // the guess being read
 
 // What each guess made of the file.
 struct guess {
@@ -38,19 +37,18 @@ static void empty(program *p, int f, int pk)
 	p->itsrim = false;
 }
 
-// One guess: the file decoded as cands[c] into p, read through rd. A refusal at a byte (not a
+// One guess: the file rd reads decoded as cands[c] into p. A refusal at a byte (not a
 // line) is as far as the decoder got.
-static int try1(program *p, int c, const unsigned char *b, size_t n)
+static int try1(program *p, int c, reader *rd)
 {
 	empty(p, cands[c].f, cands[c].pk);
-	rd = rfile(b, n);
-	int r = cands[c].f == F_SAV    ? dsav(&rd, p, cands[c].pk)
-	        : cands[c].f == F_RIM  ? drim(&rd, p)
-	        : cands[c].f == F_SBLK ? dsblk(&rd, p)
-	        : cands[c].f == F_SIMH ? dsimh(&rd, p)
-	                               : dtext(&rd, p);
+	int r = cands[c].f == F_SAV    ? dsav(rd, p, cands[c].pk)
+	        : cands[c].f == F_RIM  ? drim(rd, p)
+	        : cands[c].f == F_SBLK ? dsblk(rd, p)
+	        : cands[c].f == F_SIMH ? dsimh(rd, p)
+	                               : dtext(rd, p);
 	if (r < 0 && !p->errline && p->errat >= 0)
-		rd.prog = size_t(p->errat);
+		rd->prog = size_t(p->errat);
 	return r;
 }
 
@@ -128,7 +126,8 @@ int decode(program *p, const unsigned char *b, size_t n, int f, int pk, const ch
 		if (!allow[c])
 			continue;
 		guess &q = g[c];
-		q.fit = try1(cur, c, b, n) == 0;
+		reader rd = rfile(b, n);
+		q.fit = try1(cur, c, &rd) == 0;
 		q.dirty = rd.dirty;
 		q.recog = rd.recog;
 		q.prog = rd.prog;

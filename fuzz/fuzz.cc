@@ -329,7 +329,7 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 	for (long k = 0;; k++) {
 		int was = con.x.opened, alt = con.d.alt, seq = con.k.seq;
 		bool afteresc = con.k.seq == 033 && con.d.alt;
-		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE, top = con.d.hi;
+		uint32_t at = con.x.addr, lo = con.d.lo, hi = ADR_CORE, top;
 		stores = 0;
 		int left = inpipe();
 		int c = tyi(&con);
@@ -343,6 +343,7 @@ static void ddtrun(const uint8_t *keys, size_t nkeys)
 		else if (con.d.hi > con.d.lo + WIN - 1)
 			con.d.hi = con.d.lo + WIN - 1;
 		lo = con.d.lo;
+		top = con.d.hi;
 		// The clock the console read: a run that stalled past SEQMS made the O late too.
 		late = late || (c == 'O' && con.k.at - con.k.escat > SEQMS);
 		int more = cmd(&con, c);

@@ -330,12 +330,7 @@ TEST_P(ddt_test, types_what_ddt_typed)
 	for (auto &k : ps) {
 		if (!ptytype(p, k))
 			break;
-		// Until it has been quiet a while, as the reference was.
-		int ms = p.ms;
-		p.ms = 100;
-		for (size_t n = p.obuf.size(); !p.done && ptyreadn(p, n + 1); n = p.obuf.size())
-			;
-		p.ms = ms;
+		ptyquiet(p, 100); // until it has been quiet a while, as the reference was
 	}
 	ptytype(p, "\032");
 	ptyresult r = ptyfinish(p);

@@ -23,6 +23,7 @@
 
 #include "pdp6/word.h"
 #include "tests/lib/fixture.h"
+#include "tests/lib/net.h"
 #include "tests/lib/pty.h"
 
 using namespace std::string_literals;
@@ -30,45 +31,8 @@ using namespace std::string_literals;
 namespace
 {
 
-struct res {
-	std::string out, err;
-	int code = -1; // exit status, -1 when it did not exit
-};
-
-res run(const std::vector<std::string> &argv)
-{
-	ptyopts o;
-	o.argv = argv;
-	o.in = stdin_kind::null;
-	o.ms = 90000; // SimH's SLAVE, on a busy machine, may take many seconds to take a link
-	ptyproc p;
-	std::string why;
-	res x;
-	if (!ptystart(p, o, &why)) {
-		ADD_FAILURE() << why;
-		return x;
-	}
-	ptyresult r = ptyfinish(p);
-	EXPECT_FALSE(r.hung) << argv[0] << " did not end";
-	x.out = r.out;
-	x.err = r.err;
-	x.code = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-	return x;
-}
-
-// A port on the loopback address that nothing listens on, as the kernel hands one out.
-int freeport()
-{
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t n = sizeof a;
-	bind(fd, (sockaddr *)&a, sizeof a);
-	getsockname(fd, (sockaddr *)&a, &n);
-	close(fd);
-	return ntohs(a.sin_port);
-}
+// A program run to its end; SimH's SLAVE, on a busy machine, may take many seconds to take a link.
+ran longrun(const std::vector<std::string> &argv) { return runprog(argv, false, 0, 90000); }
 
 bool readall(int fd, uint8_t *p, size_t n)
 {
@@ -91,6 +55,7 @@ struct farend {
 	long answers = -1;              // answers before it closes the link (-1: never)
 	size_t most = 0;                // the most requests seen unanswered at once
 	std::map<uint32_t, word> wrote; // the words DATO gave it
+	std::vector<uint32_t> asked;    // the addresses of the requests, in order
 	int lfd = -1, port = 0;
 	std::thread t;
 
@@ -133,6 +98,7 @@ struct farend {
 			ahead = 0; // held back once, then each answered as it comes
 			for (auto &r : pend) {
 				uint32_t ad = r[1] | r[2] << 8 | r[3] << 16;
+				asked.push_back(ad);
 				std::vector<uint8_t> ans;
 				if (r[0] == 2 && core.count(ad)) {
 					word w = core[ad];
@@ -157,6 +123,12 @@ struct farend {
 			if (!more)
 				break;
 		}
+		// Closed with requests unread, the socket would be reset, and the answers already
+		// sent could be lost on their way: the far end's end first, then what is still
+		// coming.
+		shutdown(fd, SHUT_WR);
+		for (uint8_t b[256]; read(fd, b, sizeof b) > 0;)
+			;
 		close(fd);
 	}
 	void stop()
@@ -199,8 +171,8 @@ void imageof(const std::string &path, const std::map<uint32_t, word> &core)
 } // namespace
 
 // A dump across the link writes what the same dump from an image with those words writes, in
-// every format and as --diff; ERR reads as 0; and the words are asked for many at once: the far end reads 64 requests before it
-// answers one, which a client waiting for each answer would never send.
+// every format and as --diff; ERR reads as 0; and the words are asked for many at once: the far end
+// reads 64 requests before it answers one, which a client waiting for each answer would never send.
 TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 {
 	for (uint32_t a = 02000; a < 02144; a++)
@@ -211,8 +183,8 @@ TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 	ASSERT_NO_FATAL_FAILURE(far.start());
 	imageof(at("core.img"), far.core);
 	for (auto &fmt : {"text", "sav", "rim", "sblk", "simh"}) {
-		res l = run({CON6_DUMP, "--link", far.at(), "-f", fmt, "2000", "2143", "far"});
-		res i = run({CON6_DUMP, "core.img", "-f", fmt, "2000", "2143", "img"});
+		ran l = longrun({CON6_DUMP, "--link", far.at(), "-f", fmt, "2000", "2143", "far"});
+		ran i = longrun({CON6_DUMP, "core.img", "-f", fmt, "2000", "2143", "img"});
 		EXPECT_EQ(l.code, 0) << l.err;
 		EXPECT_EQ(l.err, "");
 		EXPECT_EQ(bytes(at("far")), bytes(at("img"))) << fmt;
@@ -223,12 +195,31 @@ TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 	}
 	// And --diff: core against an older file, as from the image.
 	std::ofstream(at("old.txt")) << "2001/ 0\n2002/ 5\n";
-	res l = run({CON6_DUMP, "--link", far.at(), "--diff", "old.txt", "2000", "2143"});
-	res i = run({CON6_DUMP, "core.img", "--diff", "old.txt", "2000", "2143"});
+	ran l = longrun({CON6_DUMP, "--link", far.at(), "--diff", "old.txt", "2000", "2143"});
+	ran i = longrun({CON6_DUMP, "core.img", "--diff", "old.txt", "2000", "2143"});
 	EXPECT_EQ(l.code, 1) << l.err;
 	EXPECT_EQ(l.out, i.out);
 	EXPECT_EQ(l.err, "");
 	EXPECT_GE(far.most, 64u);
+}
+
+// The console's map across the link: the LED register is never asked for (it reads as 0), the
+// switches are, and a word the far end answers ERR for reads as 0; deposits alike.
+TEST_F(link, TheMapAcrossTheLink)
+{
+	far.core = {{01000, 0201040000003}, {01000000, 0}, {01000001, 01234567}};
+	ASSERT_NO_FATAL_FAILURE(far.start());
+	ptyopts o;
+	o.argv = {CON6_SIM, "--link", far.at()};
+	ptyresult r =
+	        ptyrun(o, {"1000000[", "7\r", "1000001[", "5\r", "1000[", "2000[", "\032"}, 300);
+	EXPECT_EQ(r.out, "1000000[   0   7\r\n\r1000001[   1234567   5\r\n\r1000[   201040000003   "
+	                 "2000[   0   \r\n")
+	        << show(r.out);
+	far.stop();
+	// The LED's deposit is a write of 7 at 1000000; the switches' takes none.
+	EXPECT_EQ(far.asked, (std::vector<uint32_t>{01000000, 01000001, 01000, 02000}));
+	EXPECT_EQ(far.wrote, (std::map<uint32_t, word>{{01000000, 7}}));
 }
 
 // A link that goes away part-way: the dump writes nothing and says how far it came; the load
@@ -239,7 +230,7 @@ TEST_F(link, LostPartWaySaysHowFar)
 		far.core[a] = 0;
 	far.answers = 10;
 	ASSERT_NO_FATAL_FAILURE(far.start());
-	res d = run({CON6_DUMP, "--link", far.at(), "-a", "3000", "3023", "out.txt"});
+	ran d = longrun({CON6_DUMP, "--link", far.at(), "-a", "3000", "3023", "out.txt"});
 	EXPECT_EQ(d.code, 1);
 	EXPECT_EQ(d.err, "ERROR: " + far.at() +
 	                         ": the link is lost: the far end closed it; 10 of 20 words were "
@@ -252,12 +243,12 @@ TEST_F(link, LostPartWaySaysHowFar)
 	           "3006/ 7\n3007/ 10\n3010/ 11\n3011/ 12\n3012/ 13\n3013/ 14\n";
 	far.answers = 5;
 	ASSERT_NO_FATAL_FAILURE(far.start());
-	res l = run({CON6_LOAD, "--link", far.at(), "prog.txt"});
+	ran l = longrun({CON6_LOAD, "--link", far.at(), "prog.txt"});
 	EXPECT_EQ(l.code, 1);
 	EXPECT_EQ(l.out, "");
 	EXPECT_EQ(l.err, "ERROR: " + far.at() +
 	                         ": the link is lost: the far end closed it; 5 of 12 words were "
-	                         "written, the last at 3004\n");
+	                         "written for certain, the last at 3004\n");
 	far.stop();
 	EXPECT_EQ(far.wrote, (std::map<uint32_t, word>{
 	                             {03000, 1}, {03001, 2}, {03002, 3}, {03003, 4}, {03004, 5}}));
@@ -286,7 +277,7 @@ TEST_F(link, CannotBeMade)
 	for (auto &c : cases)
 		for (auto argv : progs) {
 			argv[2] = c.at;
-			res r = run(argv);
+			ran r = longrun(argv);
 			EXPECT_EQ(r.code, 1) << argv[0] << " " << c.at;
 			EXPECT_EQ(r.err, "ERROR: " + c.err + "\n") << argv[0];
 			EXPECT_EQ(r.out, "") << argv[0];
@@ -348,7 +339,7 @@ class simh : public indir
 		ASSERT_TRUE(ptyexpect(sim, "2007:\t000000777777")) << show(sim.obuf);
 		// SLAVE looks for a connection about once a second: one asked for a word waits for
 		// it.
-		res r = run({CON6_DUMP, "--link", far(), "2000", "2000", "-"});
+		ran r = longrun({CON6_DUMP, "--link", far(), "2000", "2000", "-"});
 		ASSERT_EQ(r.code, 0) << r.err;
 	}
 	// Read until SimH's prompt comes after what it typed up to from.
@@ -396,7 +387,8 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 	said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
 	std::string ex =
 	        said.substr(said.find("2000:"), said.find("2007:") + 19 - said.find("2000:"));
-	res d = run({CON6_DUMP, "--link", far(), "-a", "-f", "simh", "2000", "2007", "dump.simh"});
+	ran d = longrun(
+	        {CON6_DUMP, "--link", far(), "-a", "-f", "simh", "2000", "2007", "dump.simh"});
 	ASSERT_EQ(d.code, 0) << d.err;
 	std::ifstream f(at("dump.simh"));
 	std::string line, deps;
@@ -406,7 +398,7 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 			        line.substr(line.find(' ', 2) + 1) + "\n";
 	EXPECT_EQ(deps, ex);
 
-	res w = run({CON6_WATCHER, "--link", far(), "--count", "4", "-r", "4", "1000:n"});
+	ran w = longrun({CON6_WATCHER, "--link", far(), "--count", "4", "-r", "4", "1000:n"});
 	ASSERT_EQ(w.code, 0) << w.err;
 	std::regex num("1000/   ([0-7]+)");
 	std::vector<unsigned long long> seen;
@@ -418,7 +410,7 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 
 	std::ofstream(at("prog.txt")) << "3000/ 777777777777\n3001/ 1\n3002/ 201040000003\n"
 	                                 "3003/ 400000000000\n";
-	res l = run({CON6_LOAD, "--link", far(), "prog.txt"});
+	ran l = longrun({CON6_LOAD, "--link", far(), "prog.txt"});
 	EXPECT_EQ(l.code, 0) << l.err;
 	EXPECT_EQ(l.err, ""); // no progress where standard error is no terminal
 	EXPECT_EQ(stopex("3000-3003"), "3000:\t777777777777\n3001:\t000000000001\n"
@@ -443,11 +435,11 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 	std::smatch m;
 	// A busy machine may not have let SLAVE take the link yet: then none was written.
 	std::string head = "ERROR: " + far() + ": the link is lost: the far end closed it; ";
-	if (r.err != head + "none of 256 words was written\n") {
+	if (r.err != head + "none of 256 words was written for certain\n") {
 		ASSERT_TRUE(
 		        std::regex_match(r.err, m,
-		                         std::regex(head + "([0-9]+) of 256 words were written, "
-		                                           "the last at ([0-7]+)\n")))
+		                         std::regex(head + "([0-9]+) of 256 words were written for "
+		                                           "certain, the last at ([0-7]+)\n")))
 		        << r.err;
 		int n = std::stoi(m[1]);
 		EXPECT_LT(n, 256);

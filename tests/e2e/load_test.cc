@@ -36,32 +36,12 @@ static void spit(const std::string &path, const std::string &s)
 
 static uint64_t rng = 0x2545f4914f6cdd1d; // xorshift: the same memory every run
 
-struct res {
-	std::string out, err;
-	int code = -1; // exit status, -1 when it did not exit
-};
+using res = ran;
 
 // A program with stdin /dev/null and stdout a pipe (or, term, the pty), as uid when not 0.
 static res run(const std::vector<std::string> &argv, bool term = false, uid_t uid = 0)
 {
-	ptyopts o;
-	o.argv = argv;
-	o.uid = uid;
-	o.in = term ? stdin_kind::term : stdin_kind::null;
-	o.ms = 20000;
-	ptyproc p;
-	std::string why;
-	res x;
-	if (!ptystart(p, o, &why)) {
-		ADD_FAILURE() << why;
-		return x;
-	}
-	ptyresult r = ptyfinish(p);
-	EXPECT_FALSE(r.hung) << argv[0] << " did not end";
-	x.out = r.out;
-	x.err = r.err;
-	x.code = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-	return x;
+	return runprog(argv, term, uid);
 }
 
 class loader : public indir
@@ -90,11 +70,12 @@ struct row {
 	bool noimage = false;               // the image must not even be created
 };
 
-static const std::string USAGE = "usage: con6-load {IMAGE | --link HOST:PORT} [-n | --check | --no-verify] [-f "
-                                 "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
-static const std::string DUSAGE =
-        "usage: con6-dump {IMAGE | --link HOST:PORT} [-a] [-s START] [-f sav|rim|sblk|text|simh] [-p core|ansi|data8] "
-        "[-y FILE]... {FROM TO FILE | --diff OLD FROM TO}\n";
+static const std::string USAGE =
+        "usage: con6-load {IMAGE | --link HOST:PORT} [-n | --check | --no-verify] [-f "
+        "sav|rim|sblk|text|simh] [-p core|ansi|data8] FILE\n";
+static const std::string DUSAGE = "usage: con6-dump {IMAGE | --link HOST:PORT} [-a] [-s START] [-f "
+                                  "sav|rim|sblk|text|simh] [-p core|ansi|data8] "
+                                  "[-y FILE]... {FROM TO FILE | --diff OLD FROM TO}\n";
 
 // Where a row wants the usage line on standard output, the help asked for: out's first line,
 // which is all the row says of it (tests/e2e/cli_test.cc reads the rest).

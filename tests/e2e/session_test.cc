@@ -1,12 +1,9 @@
 // Whole sessions of con6-sim on a pseudo-terminal: keys in, terminal bytes and image words out.
-#include <arpa/inet.h>
 #include <ctype.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/lib/fixture.h"
+#include "tests/lib/net.h"
 #include "tests/lib/pty.h"
 
 using namespace std::string_literals;
@@ -547,15 +545,8 @@ class sessions_test : public tmpdir, public testing::WithParamInterface<session>
 	// con6-serve on img at a free port of the loopback address: where it answers.
 	std::string served(const std::string &img)
 	{
-		int fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in a = {};
-		a.sin_family = AF_INET;
-		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t n = sizeof a;
-		bind(fd, (sockaddr *)&a, sizeof a);
-		getsockname(fd, (sockaddr *)&a, &n);
-		close(fd);
-		std::string port = std::to_string(ntohs(a.sin_port));
+		int at = freeport(), fd;
+		std::string port = std::to_string(at);
 		serve = fork();
 		if (serve == 0) {
 			int null = open("/dev/null", O_WRONLY);
@@ -564,14 +555,11 @@ class sessions_test : public tmpdir, public testing::WithParamInterface<session>
 			      (char *)nullptr);
 			_exit(127);
 		}
-		for (int i = 0; i < 500; i++) { // until it listens: a connection made and let go
-			fd = socket(AF_INET, SOCK_STREAM, 0);
-			bool up = connect(fd, (sockaddr *)&a, sizeof a) == 0;
-			close(fd);
-			if (up)
-				break;
+		// Until it listens: a connection made and let go.
+		for (int i = 0; i < 500 && (fd = dial(at)) < 0; i++)
 			usleep(10000);
-		}
+		if (fd >= 0)
+			close(fd);
 		return "127.0.0.1:" + port;
 	}
 	void play(const session &s, bool far);
@@ -633,12 +621,7 @@ void sessions_test::play(const session &s, bool far)
 				continue;
 			ASSERT_TRUE(ptytype(p, piece));
 			piece.clear();
-			int ms = p.ms;
-			p.ms = 100;
-			for (size_t n = p.obuf.size(); !p.done && ptyreadn(p, n + 1);
-			     n = p.obuf.size())
-				;
-			p.ms = ms;
+			ptyquiet(p, 100);
 		}
 		ASSERT_TRUE(ptytype(p, "\032"));
 		ptyresult r = ptyfinish(p);
@@ -751,7 +734,9 @@ TEST_F(e2e_console, ddt_listing_left_with_ctrl_z)
 	ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({"--ddt", img})));
 	ASSERT_TRUE(ptytype(p, "0\033W"));
 	ASSERT_TRUE(ptyexpect(p, "\r\n1/   0\r\n"));
-	ASSERT_TRUE(ptytype(p, "\032"));
+	// Nothing more is read until the key is in the console's input: it cannot list to the
+	// end before the key reaches it, however slowly the kernel brings the key.
+	ASSERT_TRUE(ptykey(p, "\032"));
 	ptyresult r = ptyfinish(p);
 	clean(r);
 	EXPECT_LT(r.out.size(), 262144u * 9) << "the listing went on after Ctrl-Z";

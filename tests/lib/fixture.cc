@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 
 #include "tests/lib/fixture.h"
 
@@ -37,6 +38,28 @@ void rawstart(ptyproc &p, const ptyopts &o)
 	std::string why;
 	ASSERT_TRUE(ptystart(p, o, &why)) << why;
 	ASSERT_TRUE(ptywaitraw(p));
+}
+
+ran runprog(const std::vector<std::string> &argv, bool term, uid_t uid, int ms)
+{
+	ptyopts o;
+	o.argv = argv;
+	o.uid = uid;
+	o.in = term ? stdin_kind::term : stdin_kind::null;
+	o.ms = ms;
+	ptyproc p;
+	std::string why;
+	ran x;
+	if (!ptystart(p, o, &why)) {
+		ADD_FAILURE() << why;
+		return x;
+	}
+	ptyresult r = ptyfinish(p);
+	EXPECT_FALSE(r.hung) << argv[0] << " did not end";
+	x.out = r.out;
+	x.err = r.err;
+	x.code = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+	return x;
 }
 
 void sized(const std::string &path, off_t n) { save(path, distinct(size_t(n / 8))); }

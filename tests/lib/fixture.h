@@ -11,6 +11,15 @@ void save(const std::string &path, const image &m); // the words as the file, a 
 image load(const std::string &path);                // the file's words; a failure if it holds fewer
 void sized(const std::string &path, off_t n);       // n bytes of words, each distinct and non-zero
 
+// What a program did: its standard output and error, and its exit status.
+struct ran {
+	std::string out, err;
+	int code = -1; // exit status, -1 when it did not exit
+};
+// A program run to its end with stdin /dev/null and stdout a pipe (or, term, the pty), as uid
+// when not 0, each step within ms; a failure if it cannot start or does not end.
+ran runprog(const std::vector<std::string> &argv, bool term = false, uid_t uid = 0, int ms = 20000);
+
 // Holds a file's lock as another con6 program does while it works: the descriptor, to let go
 // by closing it.
 int hold(const char *path);
