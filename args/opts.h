@@ -14,6 +14,15 @@ struct opt {
 	const char *help = nullptr; // what the option does, for --help
 };
 
+// --link HOST:PORT, the machine across a link instead of the image: the first row of the table
+// of each program that takes an image, which the board's programs begin past.
+constexpr opt linkopt(char c)
+{
+	return {c, "link", true, "HOST:PORT",
+	        "the machine that answers there (SimH's PDP-6,\n"
+	        "con6-serve) instead of IMAGE"};
+}
+
 // Where the reading of argv is.
 struct argscan {
 	int i = 1;          // the next argument

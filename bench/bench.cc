@@ -1,7 +1,8 @@
 // The cost of every key: system calls and time per key of the console on a pseudo-terminal, against
 // the floor of one read per key, one write per byte shown and a lock and unlock around each examine
 // or deposit; the cost of a full-core load and dump, against copying the image; and the processor
-// time of watching a hundred words; a full-core dump across a link, and SimH's SLAVE beside it.
+// time of watching a hundred words; a full-core dump across a link, and SimH's SLAVE beside it;
+// transactions a second one at a time, con6-serve's and SLAVE's.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -553,6 +555,30 @@ static void transfers(const std::string &sim, int runs)
 	searches(sim, full, runs);
 }
 
+// SimH's PDP-6 on a terminal of its own, counting in 1000 as the tests have it run, its SLAVE
+// listening: the port.
+static int slave(ptyproc &p)
+{
+	int port = freeport();
+	std::string p6 = dir + "/p6.sim";
+	FILE *f = fopen(p6.c_str(), "w");
+	if (!f || port == 0)
+		die("cannot write " + p6 + " or find a free port");
+	fprintf(f,
+	        "set slave enabled\nattach slave %d\ndep 1000 0\ndep 100 350000001000\n"
+	        "dep 101 254000000100\ngo 100\n",
+	        port);
+	fclose(f);
+	ptyopts o;
+	o.argv = {CON6_PDP6, p6};
+	o.ms = 120000;
+	std::string why;
+	if (!ptystart(p, o, &why) || !ptyexpect(p, "Listening on port"))
+		die("SimH's PDP-6 did not start: " + why + show(p.obuf));
+	farpid = p.pid;
+	return port;
+}
+
 // A full-core dump across a link to con6-serve on an image, against the same dump from the
 // image; and SimH's PDP-6 serving its core (SLAVE) on a small range, with the rate it gives:
 // it answers one request a clock tick, so a full core would take over an hour.
@@ -609,26 +635,8 @@ static void linked(const std::string &sim, int runs)
 		printf("\nno %s: SimH's SLAVE is not measured\n", CON6_PDP6);
 		return;
 	}
-	// SimH on a terminal of its own, counting in 1000 as the tests have it run.
-	int port = freeport();
-	std::string p6 = dir + "/p6.sim";
-	FILE *f = fopen(p6.c_str(), "w");
-	if (!f)
-		die("cannot write " + p6);
-	fprintf(f,
-	        "set slave enabled\nattach slave %d\ndep 1000 0\ndep 100 350000001000\n"
-	        "dep 101 254000000100\ngo 100\n",
-	        port);
-	fclose(f);
-	ptyopts o;
-	o.argv = {CON6_PDP6, p6};
-	o.ms = 120000;
 	ptyproc p;
-	std::string why;
-	bool up = ptystart(p, o, &why);
-	farpid = p.pid;
-	if (!up || !ptyexpect(p, "Listening on port"))
-		die("SimH's PDP-6 did not start: " + why + show(p.obuf));
+	int port = slave(p);
 	std::string at = "127.0.0.1:" + std::to_string(port);
 	// Just started, SLAVE can take many seconds to take its first link: that one is not timed.
 	double t0 = now();
@@ -648,6 +656,115 @@ static void linked(const std::string &sim, int runs)
 	       "per second, median of 3 runs, every request sent ahead (its first link took "
 	       "%.1f s)\n",
 	       N, oct(N - 1).c_str(), t, N / t, first);
+}
+
+// n reads (DATI) on the connection fd, each sent when the answer before it has come (an ACK and
+// its word, 8 bytes): the seconds they took, or -1 when an answer did not come.
+static double oneatatime(int fd, int n)
+{
+	struct timeval limit = {60, 0}; // SLAVE takes its first link in its own time
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+	double t0 = now();
+	for (int i = 0; i < n; i++) {
+		uint32_t a = uint32_t(i) * 0173 & 07777; // addresses spread over the first 4K
+		unsigned char q[6] = {0, 4, 2, uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16)}, b[8];
+		if (send(fd, q, sizeof q, MSG_NOSIGNAL) != ssize_t(sizeof q))
+			return -1;
+		for (size_t got = 0; got < sizeof b;) {
+			ssize_t k = recv(fd, b + got, sizeof b - got, 0);
+			if (k <= 0)
+				return -1;
+			got += size_t(k);
+		}
+		if (b[0] != 0 || b[1] != 6 || b[2] != 3)
+			return -1;
+	}
+	return (now() - t0) / 1e3;
+}
+
+// Transactions a second over loopback when each waits for its answer: con6-serve on an image,
+// and SimH's PDP-6 serving its core (SLAVE) in the same run.
+static void transactions(const std::string &sim, int runs)
+{
+	std::string serve = sim.substr(0, sim.rfind('/') + 1) + "con6-serve";
+	constexpr int N = 50000, NS = 8; // reads a run: con6-serve's, SLAVE's (about a second)
+	printf("\nTransactions one at a time over loopback (a read, DATI, sent when the answer "
+	       "before "
+	       "it has come; median of %d runs for con6-serve, 3 for SLAVE):\n\n",
+	       runs);
+	printf("| server | reads a run | s | transactions per second |\n|---|---|---|---|\n");
+	// Neither the bench nor the server pinned, as a KA10 and a server run: each answer wakes
+	// the other side, and two busy processors of their own would make it wait for them.
+	cpu_set_t was, any;
+	sched_getaffinity(0, sizeof was, &was);
+	CPU_ZERO(&any);
+	for (int c = 0; c < CPU_SETSIZE; c++)
+		CPU_SET(c, &any);
+	sched_setaffinity(0, sizeof any, &any);
+	double mine = 0;
+	if (access(serve.c_str(), X_OK) == 0) {
+		std::string img = dir + "/serve.img";
+		machine(img);
+		int port = freeport();
+		pid_t pid = fork();
+		if (pid == 0) {
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 2);
+			execute({serve, "--listen", std::to_string(port), img});
+		}
+		farpid = pid;
+		int fd; // until it listens: a connection made and let go
+		for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
+			usleep(10000);
+		if (fd >= 0)
+			close(fd);
+		std::vector<double> t;
+		for (int i = 0; i < runs; i++) {
+			int fd = dial(port);
+			double s = fd < 0 ? -1 : oneatatime(fd, N);
+			if (s < 0)
+				die("con6-serve did not answer every read");
+			t.push_back(s);
+			close(fd);
+			usleep(20000); // the connection's end seen before the next is made
+		}
+		kill(pid, SIGTERM);
+		waitpid(pid, nullptr, 0);
+		farpid = -1;
+		mine = N / median(t);
+		printf("| con6-serve on an image | %d | %.3f | %.0f |\n", N, median(t), mine);
+	}
+	double theirs = 0;
+	if (access(CON6_PDP6, X_OK) == 0) {
+		ptyproc p;
+		int port = slave(p), fd = dial(port);
+		// Just started, SLAVE takes its first link late: that read is not timed.
+		if (fd < 0 || oneatatime(fd, 1) < 0)
+			die("SimH's SLAVE did not answer");
+		std::vector<double> t;
+		for (int i = 0; i < 3; i++) {
+			double s = oneatatime(fd, NS);
+			if (s < 0)
+				die("SimH's SLAVE did not answer every read");
+			t.push_back(s);
+		}
+		close(fd);
+		kill(p.pid, SIGKILL);
+		ptyfinish(p);
+		farpid = -1;
+		theirs = NS / median(t);
+		printf("| SimH's PDP-6 (SLAVE), running a program | %d | %.3f | %.1f |\n", NS,
+		       median(t), theirs);
+	}
+	sched_setaffinity(0, sizeof was, &was);
+	char t[32] = "not measured";
+	if (theirs > 0)
+		snprintf(t, sizeof t, "%.1f", theirs);
+	if (mine == 0)
+		printf("\nno %s: con6-serve is not measured\n", serve.c_str());
+	else
+		printf("\ncon6-serve: %.0f transactions a second one at a time, %s (SLAVE: %s)\n",
+		       mine, mine >= 20000 ? "at least 20,000" : "FEWER than 20,000", t);
 }
 
 // The processor time a running process has used, in seconds, from the scheduler's count in
@@ -848,6 +965,7 @@ int main(int argc, char *argv[])
 	transfers(sim, runs);
 	watching(sim);
 	linked(sim, runs);
+	transactions(sim, runs);
 	rmscratch(dir);
 	return 0;
 }

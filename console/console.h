@@ -109,6 +109,7 @@ extern volatile sig_atomic_t midline; // what was typed last is not a line break
 void tyo(int ch);                     // ESC as "$", a carriage return after each line feed
 void tyob(int ch);                    // the byte as it is: DDT's own line breaks
 void typestr(const char *s);
+void breakline(const console *c); // the table's line break
 void tyohold(bool on); // DDT's table: what is typed is held until tyoflush (a key's, a line's)
 void tyoflush();       // what is held, written at once
 // A listing's line typed: written now to a terminal, else once the lines held fill a block.
@@ -152,4 +153,3 @@ void quantity(console *c, word w);          // the word last read or typed: DDT'
 void shut(console *c);                      // no location open
 void step(console *c, uint32_t d); // Line feed (1) and ^ (-1): close, deposit, open the next
 void jump(console *c);             // Tab: close, deposit, open the location named
-void breakline(const console *c);  // the table's line break

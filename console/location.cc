@@ -5,16 +5,6 @@
 // The mode a stepping key types in: the console's instructions, DDT's current mode.
 static int curmode(const console *c) { return c->ddt ? CURMODE : TM_SYM; }
 
-void breakline(const console *c)
-{
-	if (c->ddt) {
-		tyob('\r');
-		tyob('\n');
-	} else {
-		typestr("\r\n");
-	}
-}
-
 // Open addr: three blanks, the word in the mode, three blanks. The console's "!" (TM_SILENT) reads
 // the word and types no more; DDT's "!" reads nothing at all, and its last quantity stays.
 void aopen(console *c, int mode)

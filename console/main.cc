@@ -25,10 +25,7 @@ static const char *args(int argc, char *argv[], bool *ddt, const char **far)
 {
 	constexpr int DDT = 1, LINK = 2; // --ddt and --link, which have no letter
 	constexpr opt opts[] = {
-	        // First, for the simulation alone: the board's console begins after it.
-	        {LINK, "link", true, "HOST:PORT",
-	         "the machine that answers there (SimH's PDP-6,\n"
-	         "con6-serve) instead of IMAGE"},
+	        linkopt(LINK), // the board's console begins past it
 	        {'y', "symbols", true, "FILE",
 	         "read the symbols of FILE: an SBLK or SAV file's\n"
 	         "table, NAME VALUE lines or con6-load -n's listing;\n"

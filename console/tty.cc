@@ -191,3 +191,13 @@ void tyob(int ch)
 	(void)!write(1, &b, 1);
 	midline = b != '\n' && b != '\r';
 }
+
+void breakline(const console *c)
+{
+	if (c->ddt) {
+		tyob('\r');
+		tyob('\n');
+	} else {
+		typestr("\r\n");
+	}
+}

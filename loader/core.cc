@@ -44,6 +44,8 @@ static void moved(uint32_t a, uint32_t k, uint32_t did, double t)
 	tr.done += did;
 	if (did)
 		tr.last = a + did - 1;
+	// Across a link, a word is known written once its answer came: a far end gone may have
+	// written some of those still in flight, and its reset can take answers already sent.
 	if (did < k) {
 		if (tr.shown)
 			fputc('\n', stderr);
@@ -52,11 +54,12 @@ static void moved(uint32_t a, uint32_t k, uint32_t did, double t)
 		if (!tr.done)
 			fprintf(stderr, "; none of %u words %s\n", tr.of,
 			        !strcmp(tr.verb, "read back") ? "was read back"
-			        : !strcmp(tr.verb, "wrote")   ? "was written"
+			        : !strcmp(tr.verb, "wrote")   ? "was written for certain"
 			                                      : "was read, and nothing written");
 		else if (!strcmp(tr.verb, "wrote"))
-			fprintf(stderr, "; %u of %u words were written, the last at %o\n", tr.done,
-			        tr.of, tr.last);
+			fprintf(stderr,
+			        "; %u of %u words were written for certain, the last at %o\n",
+			        tr.done, tr.of, tr.last);
 		else
 			fprintf(stderr, "; %u of %u words were %s, the last at %o%s\n", tr.done,
 			        tr.of, tr.verb, tr.last,

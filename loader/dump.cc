@@ -184,10 +184,7 @@ static void notmachine(const char *file, const struct stat *f, const char *mach)
 constexpr int O_DIFF = 1; // --diff OLD, which has no letter
 constexpr int O_LINK = 2; // --link HOST:PORT
 constexpr opt opts[] = {
-        // First, for the simulation alone: the board's programs begin after it.
-        {O_LINK, "link", true, "HOST:PORT",
-         "dump the machine that answers there (SimH's\n"
-         "PDP-6, con6-serve) instead of IMAGE"},
+        linkopt(O_LINK), // the board's con6-dump begins past it
         {'a', nullptr, false, nullptr, "every word of the range, zero or not"},
         {'s', nullptr, true, "START", "end the file with this start address (octal)"},
         {'f', nullptr, true, "FORMAT",
@@ -407,7 +404,7 @@ int main(int argc, char *argv[])
 	emit(file);
 	pg.start = start;
 	if (!out) {
-		summary(stdout, file, &pg);
+		summary(stdout, file, &pg, distinct(&pg));
 		putchar('\n');
 	}
 	return finish(0);

@@ -35,7 +35,7 @@ static void show(FILE *f, const char *put, const char *got, const diff *d, uint3
 // The summary on standard output, no newline, with the symbols when the file carries a table.
 static void said(const char *file, bool syms)
 {
-	summary(stdout, file, &pg);
+	summary(stdout, file, &pg, distinct(&pg));
 	if (syms)
 		printf(", %u symbol%s", symcount(&st), symcount(&st) == 1 ? "" : "s");
 }
@@ -43,10 +43,7 @@ static void said(const char *file, bool syms)
 // The options, each an option's letter as nextarg gives it.
 enum { O_CHECK = 1, O_NOVERIFY = 2, O_LINK = 3 };
 constexpr opt opts[] = {
-        // First, for the simulation alone: the board's programs begin after it.
-        {O_LINK, "link", true, "HOST:PORT",
-         "load into the machine that answers there (SimH's\n"
-         "PDP-6, con6-serve) instead of IMAGE"},
+        linkopt(O_LINK), // the board's con6-load begins past it
         {'n', nullptr, false, nullptr,
          "list the file's blocks, symbols and summary;\n"
          "touch no machine"},

@@ -101,7 +101,7 @@ const char *extof(const char *path)
 	return e;
 }
 
-void summary(FILE *f, const char *file, const program *p)
+void summary(FILE *f, const char *file, const program *p, uint32_t nw)
 {
 	uint32_t lo = ADR_CORE, hi = 0;
 	for (const block *b = p->blk, *e = b + p->nblk; b < e; b++)
@@ -109,7 +109,6 @@ void summary(FILE *f, const char *file, const program *p)
 			lo = b->a < lo ? b->a : lo;
 			hi = b->a + b->n - 1 > hi ? b->a + b->n - 1 : hi;
 		}
-	uint32_t nw = distinct(p); // a word given twice is one word of core
 	fcaret(file, f);
 	fprintf(f, ": %s, %u word%s in %u block%s", fmtname(p), nw, nw == 1 ? "" : "s", p->nblk,
 	        p->nblk == 1 ? "" : "s");

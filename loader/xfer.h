@@ -58,9 +58,9 @@ const char *refusal(const program *p);
 int diff6(const char *old, int f, int pk, uint32_t from, uint32_t to, const word *m,
           const symtab *t);
 
-// Summary of p on f, no newline: the file's name (in caret form), the words (each address once),
-// the blocks, the lowest and highest address, the start.
-void summary(FILE *f, const char *file, const program *p);
+// Summary of p on f, no newline: the file's name (in caret form), the nw words of core it gives
+// (each address once: distinct), the blocks, the lowest and highest address, the start.
+void summary(FILE *f, const char *file, const program *p, uint32_t nw);
 
 // hold6 for a whole transfer, saying on standard error once, after about a second of waiting,
 // that another program holds the machine.

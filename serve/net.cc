@@ -152,8 +152,7 @@ static void take(srv *s)
 	int fd = accept4(s->lfd, reinterpret_cast<sockaddr *>(&a), &len,
 	                 SOCK_NONBLOCK | SOCK_CLOEXEC);
 	if (fd < 0)
-		return; // gone before it was taken, or out of descriptors: the next poll tries
-		        // again
+		return; // gone before it was taken: the next poll tries again
 	char t[80];
 	addrtext(&a, t, sizeof t);
 	if (s->cfd >= 0) {
@@ -193,8 +192,8 @@ static bool flush(srv *s)
 	return true;
 }
 
-// The machine held for one transaction, waiting while another program holds it; false, nothing
-// held, if SIGTERM or SIGINT comes meanwhile.
+// The machine held for the transactions at hand, waiting while another program holds it; false,
+// nothing held, if SIGTERM or SIGINT comes meanwhile.
 static bool hold(srv *s)
 {
 	while (!tryhold6(0))
@@ -233,15 +232,21 @@ int answer(srv *s, const lkpkt *q, uint8_t *out)
 }
 
 // The requests received, answered while there is room for the answers; false when the
-// connection is closed or the server is to end.
+// connection is closed or the server is to end. The requests that came together (at most one
+// read's, and the answers that fit one buffer: a few hundred, some microseconds) share one hold
+// of the machine, let go before the server sends, waits or reads again; each one alone would
+// cost two lock calls a word, most of a long transfer's time.
 static bool answerall(srv *s)
 {
+	bool held = false;
 	while (s->at < s->nin && sizeof s->out - s->nout >= LK_HEAD + LK_MAX) {
 		size_t used;
 		lkpkt q;
 		int k = lkfeed(&s->rd, s->in + s->at, s->nin - s->at, &used, &q);
 		s->at += used;
 		if (k < 0) {
+			if (held)
+				release6();
 			flush(s);
 			if (s->cfd >= 0)
 				closed(s);
@@ -249,13 +254,15 @@ static bool answerall(srv *s)
 		}
 		if (k == 0)
 			break;
-		bool m = touches(s, &q);
-		if (m && !hold(s))
-			return false;
+		if (touches(s, &q) && !held) {
+			if (!hold(s))
+				return false;
+			held = true;
+		}
 		s->nout += size_t(answer(s, &q, s->out + s->nout));
-		if (m)
-			release6();
 	}
+	if (held)
+		release6();
 	if (s->at == s->nin)
 		s->at = s->nin = 0;
 	return true;

@@ -16,10 +16,7 @@ static symtab tab;                           // the -y files' symbols, all in on
 static char obuf[4096];                      // standard output's buffer, static: none from the heap
 constexpr int ONCE = 1, COUNT = 2, LINK = 3; // the options with long names only
 constexpr opt opts[] = {
-        // First, for the simulation alone: the board's watch begins after it.
-        {LINK, "link", true, "HOST:PORT",
-         "watch the machine that answers there (SimH's\n"
-         "PDP-6, con6-serve) instead of IMAGE"},
+        linkopt(LINK), // the board's watch begins past it
         {'y', "symbols", true, "FILE",
          "read the symbols of FILE: an SBLK or SAV file's\n"
          "table, NAME VALUE lines or con6-load -n's listing;\n"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/lib/image.h"
+#include "tests/lib/net.h"
 #include "tests/lib/pty.h"
 
 // The bridge's registers as byte offsets in physical memory, which is what the file stands for.
@@ -28,6 +29,8 @@ constexpr off_t MEMIF = 0xFF210000; // address; right half at +4, left half at +
 constexpr off_t LED = 0xFF210040;
 constexpr off_t SW = 0xFF210080;
 constexpr off_t PHYS = 1LL << 32; // the sparse file covers all 4 GiB
+
+using namespace std::string_literals;
 
 static const std::string armdir = CON6_ARMDIR;
 
@@ -918,4 +921,58 @@ TEST_F(board, WatchLive)
 	std::vector<std::string> named = paths(root + "/strace");
 	EXPECT_NE(std::find(named.begin(), named.end(), "/lib/terminfo/x/xterm"), named.end())
 	        << "the terminal's description was not ROOT's";
+}
+
+// con6-serve on the board answers a read from the two half registers and writes a word to them
+// after its address, the switches and LEDs at theirs, as SLAVE's packets ask; SIGTERM ends it.
+TEST_F(board, ServeReadAndWrite)
+{
+	ASSERT_EQ(access((armdir + "/con6-serve").c_str(), X_OK), 0) << "run make board";
+	makefile();
+	put(MEMIF + 4, 03); // the word the halves answer: 201000000003, MOVEI 0,3
+	put(MEMIF + 8, 0201000);
+	put(SW, 01234567);
+	if (!safe())
+		return;
+	ptyopts o;
+	o.argv = a9(root);
+	o.argv.insert(o.argv.end(), {bin(root, "con6-serve"), "--listen", "0"});
+	o.in = stdin_kind::null;
+	o.ms = 20000;
+	ptyproc p;
+	std::string why;
+	ASSERT_TRUE(ptystart(p, o, &why)) << why;
+	ASSERT_TRUE(ptyexpecterr(p, "\n")) << p.ebuf;
+	size_t at = p.ebuf.find("con6-serve: /dev/mem served on 127.0.0.1:");
+	ASSERT_NE(at, std::string::npos) << p.ebuf;
+	int fd = dial(std::stoi(p.ebuf.substr(at + 41)));
+	ASSERT_GE(fd, 0);
+	// The packets and answers written out from the protocol: length, kind, 3-byte address and
+	// 5-byte word, little-endian.
+	struct {
+		std::string req, ans;
+	} xs[] = {
+	        {"\0\4\2\0\2\0"s, "\0\6\3\3\0\0\10\4"s},           // DATI 1000
+	        {"\0\11\1\1\2\0\x9c\x82\xbb\x9c\2"s, "\0\1\3"s},   // DATO 1001
+	        {"\0\4\2\1\0\4"s, "\0\6\3\x77\x39\5\0\0"s},        // DATI 1000001
+	        {"\0\11\1\0\0\4\xff\xff\xff\xff\x0f"s, "\0\1\3"s}, // DATO 1000000
+	        {"\0\1\6"s, "\0\1\4"s},                            // IRQ
+	};
+	for (auto &x : xs) {
+		ASSERT_TRUE(sendall(fd, x.req));
+		EXPECT_EQ(hex(getpkt(fd, 10000)), hex(x.ans)) << hex(x.req);
+	}
+	close(fd);
+	EXPECT_TRUE(ptyexpecterr(p, ": 2 reads, 2 writes, 1 error; closed by the client\n"))
+	        << p.ebuf;
+	kill(p.pid, SIGTERM);
+	ptyresult r = ptyfinish(p);
+	EXPECT_EQ(status(r.status), "exited with 0") << r.err;
+	// 123456701234 at 1001: the address, then the right half, then the left; the LEDs their
+	// low 32 bits.
+	EXPECT_EQ(get(MEMIF), 01001u);
+	EXPECT_EQ(get(MEMIF + 4), 0701234u);
+	EXPECT_EQ(get(MEMIF + 8), 0123456u);
+	EXPECT_EQ(get(LED), 0xFFFFFFFFu);
+	EXPECT_EQ(get(SW), 01234567u);
 }

@@ -55,6 +55,7 @@ struct farend {
 	long answers = -1;              // answers before it closes the link (-1: never)
 	size_t most = 0;                // the most requests seen unanswered at once
 	std::map<uint32_t, word> wrote; // the words DATO gave it
+	std::vector<uint32_t> asked;    // the addresses of the requests, in order
 	int lfd = -1, port = 0;
 	std::thread t;
 
@@ -97,6 +98,7 @@ struct farend {
 			ahead = 0; // held back once, then each answered as it comes
 			for (auto &r : pend) {
 				uint32_t ad = r[1] | r[2] << 8 | r[3] << 16;
+				asked.push_back(ad);
 				std::vector<uint8_t> ans;
 				if (r[0] == 2 && core.count(ad)) {
 					word w = core[ad];
@@ -201,6 +203,25 @@ TEST_F(link, DumpAsFromAnImageWithRequestsInFlight)
 	EXPECT_GE(far.most, 64u);
 }
 
+// The console's map across the link: the LED register is never asked for (it reads as 0), the
+// switches are, and a word the far end answers ERR for reads as 0; deposits alike.
+TEST_F(link, TheMapAcrossTheLink)
+{
+	far.core = {{01000, 0201040000003}, {01000000, 0}, {01000001, 01234567}};
+	ASSERT_NO_FATAL_FAILURE(far.start());
+	ptyopts o;
+	o.argv = {CON6_SIM, "--link", far.at()};
+	ptyresult r =
+	        ptyrun(o, {"1000000[", "7\r", "1000001[", "5\r", "1000[", "2000[", "\032"}, 300);
+	EXPECT_EQ(r.out, "1000000[   0   7\r\n\r1000001[   1234567   5\r\n\r1000[   201040000003   "
+	                 "2000[   0   \r\n")
+	        << show(r.out);
+	far.stop();
+	// The LED's deposit is a write of 7 at 1000000; the switches' takes none.
+	EXPECT_EQ(far.asked, (std::vector<uint32_t>{01000000, 01000001, 01000, 02000}));
+	EXPECT_EQ(far.wrote, (std::map<uint32_t, word>{{01000000, 7}}));
+}
+
 // A link that goes away part-way: the dump writes nothing and says how far it came; the load
 // says how many words were written and the last, and those are the words the far end has.
 TEST_F(link, LostPartWaySaysHowFar)
@@ -227,7 +248,7 @@ TEST_F(link, LostPartWaySaysHowFar)
 	EXPECT_EQ(l.out, "");
 	EXPECT_EQ(l.err, "ERROR: " + far.at() +
 	                         ": the link is lost: the far end closed it; 5 of 12 words were "
-	                         "written, the last at 3004\n");
+	                         "written for certain, the last at 3004\n");
 	far.stop();
 	EXPECT_EQ(far.wrote, (std::map<uint32_t, word>{
 	                             {03000, 1}, {03001, 2}, {03002, 3}, {03003, 4}, {03004, 5}}));
@@ -414,11 +435,11 @@ TEST_F(simh, DumpWatchLoadAndKilled)
 	std::smatch m;
 	// A busy machine may not have let SLAVE take the link yet: then none was written.
 	std::string head = "ERROR: " + far() + ": the link is lost: the far end closed it; ";
-	if (r.err != head + "none of 256 words was written\n") {
+	if (r.err != head + "none of 256 words was written for certain\n") {
 		ASSERT_TRUE(
 		        std::regex_match(r.err, m,
-		                         std::regex(head + "([0-9]+) of 256 words were written, "
-		                                           "the last at ([0-7]+)\n")))
+		                         std::regex(head + "([0-9]+) of 256 words were written for "
+		                                           "certain, the last at ([0-7]+)\n")))
 		        << r.err;
 		int n = std::stoi(m[1]);
 		EXPECT_LT(n, 256);

@@ -734,7 +734,9 @@ TEST_F(e2e_console, ddt_listing_left_with_ctrl_z)
 	ASSERT_NO_FATAL_FAILURE(rawstart(p, opts({"--ddt", img})));
 	ASSERT_TRUE(ptytype(p, "0\033W"));
 	ASSERT_TRUE(ptyexpect(p, "\r\n1/   0\r\n"));
-	ASSERT_TRUE(ptytype(p, "\032"));
+	// Nothing more is read until the key is in the console's input: it cannot list to the
+	// end before the key reaches it, however slowly the kernel brings the key.
+	ASSERT_TRUE(ptykey(p, "\032"));
 	ptyresult r = ptyfinish(p);
 	clean(r);
 	EXPECT_LT(r.out.size(), 262144u * 9) << "the listing went on after Ctrl-Z";

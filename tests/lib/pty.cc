@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -46,12 +47,15 @@ static bool reap(ptyproc &p, int how)
 	return true;
 }
 
-// Read what fd has into s; close it at end of file. Returns the bytes read.
-static size_t drain(int &fd, std::string &s)
+// Read what fd has into s, up to max bytes; close it at end of file. Returns the bytes read.
+// A step reads a piece at a time: a program writing as fast as we read would otherwise keep one
+// step reading until it stopped, and what a test waits for would be seen only then.
+constexpr size_t PIECE = 16384;
+static size_t drain(int &fd, std::string &s, size_t max = PIECE)
 {
 	size_t got = 0;
 	char b[4096];
-	while (fd >= 0) {
+	while (fd >= 0 && got < max) {
 		ssize_t n = read(fd, b, sizeof b);
 		if (n > 0) {
 			s.append(b, size_t(n));
@@ -260,14 +264,22 @@ bool ptyreadn(ptyproc &p, size_t n)
 	return true;
 }
 
-// Read until buf (p's stdout or stderr) contains s.
+// Read until buf (p's stdout or stderr) contains s, looking only at what came since the last
+// look (and s's length before it).
 static bool expect(ptyproc &p, const std::string &buf, std::string_view s)
 {
 	double end = now() + p.ms;
-	while (buf.find(s) == std::string::npos) {
+	size_t from = 0;
+	auto seen = [&] {
+		if (buf.find(s, from) != std::string::npos)
+			return true;
+		from = buf.size() < s.size() ? 0 : buf.size() - s.size() + 1;
+		return false;
+	};
+	while (!seen()) {
 		if (p.done || now() >= end) {
 			pump(p, 0);
-			return buf.find(s) != std::string::npos;
+			return seen();
 		}
 		pump(p, 5);
 	}
@@ -287,10 +299,21 @@ void ptyquiet(ptyproc &p, int ms)
 
 bool ptyexpecterr(ptyproc &p, std::string_view s) { return expect(p, p.ebuf, s); }
 
+bool ptykey(ptyproc &p, std::string_view keys)
+{
+	if (p.master < 0 || write(p.master, keys.data(), keys.size()) != ssize_t(keys.size()))
+		return false;
+	double end = now() + p.ms;
+	for (int n = 0; now() < end && !reap(p, WNOHANG); usleep(1000))
+		if (ioctl(p.slave, FIONREAD, &n) == 0 && n > 0)
+			return true;
+	return true; // taken (the program ended, or is held writing what it did after)
+}
+
 void ptyhangup(ptyproc &p)
 {
 	if (p.master >= 0)
-		drain(p.master, p.obuf);
+		drain(p.master, p.obuf, SIZE_MAX);
 	closefd(p.master);
 }
 
@@ -340,9 +363,12 @@ ptyresult ptyrun(const ptyopts &o, const std::vector<std::string> &chunks, int g
 		why = "the program never put the terminal into raw mode";
 	for (size_t i = 0; ok && i < chunks.size(); i++) {
 		if (i && gap) {
+			// The wait left, read once: read again after the test, a late clock makes
+			// it negative, and poll would then wait for ever on a program waiting for
+			// its key.
 			double end = now() + gap;
-			while (now() < end)
-				pump(p, int(end - now()));
+			for (double left; (left = end - now()) > 0;)
+				pump(p, int(left) + 1);
 		}
 		if (!ptytype(p, chunks[i]))
 			ok = false;

@@ -73,6 +73,9 @@ bool ptystart(ptyproc &p, const ptyopts &o, std::string *why);
 bool ptywaitraw(ptyproc &p);
 // Type keys, reading output meanwhile so neither side blocks.
 bool ptytype(ptyproc &p, std::string_view keys);
+// Type a few keys without reading meanwhile, and wait until they are in the program's input or
+// it has ended: a program writing cannot get more than the terminal holds ahead of them.
+bool ptykey(ptyproc &p, std::string_view keys);
 // Read until stdout holds at least n bytes; false on time out or exit.
 bool ptyreadn(ptyproc &p, size_t n);
 // Read until stdout contains s; false on time out or exit.
