@@ -29,7 +29,7 @@ LINTPKGS := lintian
 SIMDEBPKGS := dpkg-dev file
 HOSTPKGS += man-db
 
-.PHONY: all run check test testdeps fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
+.PHONY: all run check test testdeps builds fresh deps armdeps board deb deb-sim install uninstall fuzzdeps fuzz benchdeps bench peerdeps lintdeps lint clean
 
 all: $(BUILD)/con6-sim
 
@@ -162,17 +162,21 @@ TESTPKGS = $(HOSTPKGS) $(ARMPKGS) $(FUZZPKGS) $(GUESTPKGS) $(PEERPKGS) $(LINTPKG
 testdeps:
 	@tools/deps $(TESTPKGS)
 
-# The four trees and the guest built side by side, each tree with JOBS jobs, so that one's
-# configuring, linking or fetching leaves the processors to the others (each one's output
-# shown whole once it is done); then the packages checked while the fuzzers run, and the three
-# suites side by side. The packages, the fuzz targets and every suite run, whichever fails: the
-# failures of all are told at the end.
-test: testdeps
+# The four trees and the guest built side by side (make builds), each tree with JOBS jobs, so
+# that one's configuring, linking or fetching leaves the processors to the others (each one's
+# output shown whole once it is done); then the three suites side by side, and beside them, at a
+# lower priority so that no test waits for them, the packages checked and the fuzzers run (on
+# what the tests leave of the processors). The packages, the fuzz targets and every suite run,
+# whichever fails: the failures of all are told at the end.
+builds: testdeps
 	@$(MAKE) -j5 -Otarget $(BUILD)/con6-sim $(ARM)/con6 $(ASAN)/con6-sim $(FUZZ)/fuzz6 guest
-	@$(MAKE) --no-print-directory fuzz FUZZTIME=20 >$(FUZZ)/test-fuzz.out 2>&1 & f=$$!; \
-		lint=0; $(MAKE) --no-print-directory lint || lint=1; \
-		fuzz=0; wait $$f || fuzz=1; cat $(FUZZ)/test-fuzz.out; \
+
+test: builds
+	@nice -n 19 $(MAKE) --no-print-directory fuzz FUZZTIME=20 >$(FUZZ)/test-fuzz.out 2>&1 & f=$$!; \
+		nice -n 10 $(MAKE) --no-print-directory lint >$(BUILD)/test-lint.out 2>&1 & l=$$!; \
 		tools/suites $(JOBS) $(BUILD) $(ARM) $(ASAN); rc=$$?; \
+		lint=0; wait $$l || lint=1; cat $(BUILD)/test-lint.out; \
+		fuzz=0; wait $$f || fuzz=1; cat $(FUZZ)/test-fuzz.out; \
 		[ $$lint = 0 ] || echo "make test: the packages are not lintian-clean (above)" >&2; \
 		[ $$fuzz = 0 ] || echo "make test: the fuzz targets found a fault (above)" >&2; \
 		[ $$lint$$fuzz = 00 ] && exit $$rc; exit 1

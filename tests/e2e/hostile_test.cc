@@ -444,7 +444,7 @@ TEST_F(hostile, diff_trouble_is_not_an_answer)
 		 "none.txt: No such file or directory"},
 		{D + " core.img -f tape --diff old.txt 1000 1001",
 		 "-f: tape is not sav, rim, sblk, text or simh"},
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizers reserve terabytes for themselves
+#if !defined(CON6_SANITIZED) // the sanitizers reserve terabytes for themselves
 		{"ulimit -v 32768; " + D + " core.img --diff mid.sav 1000 1001",
 		 "mid.sav: no memory to read it into (41943041 bytes): Cannot allocate memory"},
 #endif
@@ -473,7 +473,7 @@ TEST_F(hostile, usage_onto_a_full_output)
 // refused in one line. (The sanitizers reserve terabytes for themselves: not there.)
 TEST_F(hostile, small_jobs_in_little_memory)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CON6_SANITIZED) // the programs under test carry them
 	GTEST_SKIP() << "the sanitizers' own reservations exceed any such limit";
 #endif
 	spit("f.txt", TWO);

@@ -363,9 +363,12 @@ ptyresult ptyrun(const ptyopts &o, const std::vector<std::string> &chunks, int g
 		why = "the program never put the terminal into raw mode";
 	for (size_t i = 0; ok && i < chunks.size(); i++) {
 		if (i && gap) {
+			// The wait left, read once: read again after the test, a late clock makes
+			// it negative, and poll would then wait for ever on a program waiting for
+			// its key.
 			double end = now() + gap;
-			while (now() < end)
-				pump(p, int(end - now()));
+			for (double left; (left = end - now()) > 0;)
+				pump(p, int(left) + 1);
 		}
 		if (!ptytype(p, chunks[i]))
 			ok = false;
