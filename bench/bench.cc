@@ -555,6 +555,33 @@ static void transfers(const std::string &sim, int runs)
 	searches(sim, full, runs);
 }
 
+// con6-serve on the image img, its log thrown away, listening: the port.
+static int served(const std::string &serve, const std::string &img)
+{
+	int port = freeport();
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 2);
+		execute({serve, "--listen", std::to_string(port), img});
+	}
+	farpid = pid;
+	int fd; // until it listens: a connection made and let go
+	for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
+		usleep(10000);
+	if (fd >= 0)
+		close(fd);
+	return port;
+}
+
+// The server ended, as SIGTERM ends it.
+static void unserved()
+{
+	kill(farpid, SIGTERM);
+	waitpid(farpid, nullptr, 0);
+	farpid = -1;
+}
+
 // SimH's PDP-6 on a terminal of its own, counting in 1000 as the tests have it run, its SLAVE
 // listening: the port.
 static int slave(ptyproc &p)
@@ -598,19 +625,7 @@ static void linked(const std::string &sim, int runs)
 			core[i] = (rand64(rng) & WORD_M) | 1;
 		if (!putimg(full, core))
 			die("cannot write " + full);
-		int port = freeport();
-		pid_t pid = fork();
-		if (pid == 0) {
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, 2);
-			execute({serve, "--listen", std::to_string(port), full});
-		}
-		farpid = pid;
-		int fd; // until it listens: a connection made and let go
-		for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
-			usleep(10000);
-		if (fd >= 0)
-			close(fd);
+		int port = served(serve, full);
 		std::string at = "127.0.0.1:" + std::to_string(port);
 		std::vector<double> tl, ti;
 		for (int i = 0; i < runs; i++) {
@@ -619,9 +634,7 @@ static void linked(const std::string &sim, int runs)
 			unlink(out.c_str());
 			ti.push_back(timed({dump, full, "-f", "sav", "0", "777777", out}));
 		}
-		kill(pid, SIGTERM);
-		waitpid(pid, nullptr, 0);
-		farpid = -1;
+		unserved();
 		double l = median(tl) * 1e3, m = median(ti) * 1e3;
 		printf("| from | ms | words per second | against the image |\n|---|---|---|---|\n");
 		printf("| the image | %.2f | %.0f | 1 |\n", m, 262144 / m * 1e3);
@@ -705,19 +718,7 @@ static void transactions(const std::string &sim, int runs)
 	if (access(serve.c_str(), X_OK) == 0) {
 		std::string img = dir + "/serve.img";
 		machine(img);
-		int port = freeport();
-		pid_t pid = fork();
-		if (pid == 0) {
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, 2);
-			execute({serve, "--listen", std::to_string(port), img});
-		}
-		farpid = pid;
-		int fd; // until it listens: a connection made and let go
-		for (int i = 0; i < 500 && (fd = dial(port)) < 0; i++)
-			usleep(10000);
-		if (fd >= 0)
-			close(fd);
+		int port = served(serve, img);
 		std::vector<double> t;
 		for (int i = 0; i < runs; i++) {
 			int fd = dial(port);
@@ -728,9 +729,7 @@ static void transactions(const std::string &sim, int runs)
 			close(fd);
 			usleep(20000); // the connection's end seen before the next is made
 		}
-		kill(pid, SIGTERM);
-		waitpid(pid, nullptr, 0);
-		farpid = -1;
+		unserved();
 		mine = N / median(t);
 		printf("| con6-serve on an image | %d | %.3f | %.0f |\n", N, median(t), mine);
 	}
