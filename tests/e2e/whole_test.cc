@@ -369,7 +369,10 @@ TEST_F(whole, tools_say_they_wait)
 		ptyproc p;
 		std::string why;
 		ASSERT_TRUE(ptystart(p, o, &why)) << why;
-		usleep(1500000);
+		// Its second of trying counts from when it reached the lock, however late it
+		// started.
+		EXPECT_TRUE(ptyexpecterr(p, "another program holds it\n")) << p.ebuf;
+		ptyquiet(p, 300);
 		EXPECT_FALSE(p.done);
 		close(fd);
 		ptyresult x = ptyfinish(p);
