@@ -1,6 +1,7 @@
 // Whole sessions of con6-sim on a pseudo-terminal: keys in, terminal bytes and image words out.
 #include <ctype.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/lib/fixture.h"
-#include "tests/lib/net.h"
 #include "tests/lib/pty.h"
 
 using namespace std::string_literals;
@@ -534,33 +534,44 @@ class sessions_test : public tmpdir, public testing::WithParamInterface<session>
 {
       protected:
 	pid_t serve = -1; // con6-serve on the image, for a session across a link
+	int log = -1;     // the read end of its standard error, open while it runs
 	void TearDown() override
 	{
 		if (serve > 0) {
 			kill(serve, SIGKILL);
 			waitpid(serve, nullptr, 0);
 		}
+		if (log >= 0)
+			close(log);
 		tmpdir::TearDown();
 	}
-	// con6-serve on img at a free port of the loopback address: where it answers.
+	// con6-serve on img at a port of the system's choosing on the loopback address, read from
+	// its first log line (a port found free and then named could be taken meanwhile): where it
+	// answers, or "" when it said none.
 	std::string served(const std::string &img)
 	{
-		int at = freeport(), fd;
-		std::string port = std::to_string(at);
+		int fd[2];
+		if (pipe2(fd, O_CLOEXEC) < 0)
+			return "";
 		serve = fork();
 		if (serve == 0) {
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, 2);
-			execl(CON6_SERVE, CON6_SERVE, "--listen", port.c_str(), img.c_str(),
+			dup2(fd[1], 2);
+			execl(CON6_SERVE, CON6_SERVE, "--listen", "0", img.c_str(),
 			      (char *)nullptr);
 			_exit(127);
 		}
-		// Until it listens: a connection made and let go.
-		for (int i = 0; i < 500 && (fd = dial(at)) < 0; i++)
-			usleep(10000);
-		if (fd >= 0)
-			close(fd);
-		return "127.0.0.1:" + port;
+		close(fd[1]);
+		log = fd[0];
+		std::string line;
+		char c;
+		for (struct pollfd f = {log, POLLIN, 0}; line.find('\n') == std::string::npos &&
+		                                         poll(&f, 1, 20000) > 0 &&
+		                                         read(log, &c, 1) == 1;)
+			line += c;
+		size_t at = line.find("served on 127.0.0.1:");
+		if (at == std::string::npos)
+			return "";
+		return "127.0.0.1:" + std::to_string(std::stoi(line.substr(at + 20)));
 	}
 	void play(const session &s, bool far);
 };
@@ -597,10 +608,13 @@ void sessions_test::play(const session &s, bool far)
 	}
 	if (!s.demo) {
 		save(img, want);
-		if (far)
-			args.insert(args.end(), {"--link", served(img)});
-		else
+		if (far) {
+			std::string where = served(img);
+			ASSERT_NE(where, "") << "con6-serve said no port";
+			args.insert(args.end(), {"--link", where});
+		} else {
 			args.push_back(img);
+		}
 	}
 	for (auto [a, w] : s.after)
 		want[a] = w;
