@@ -232,6 +232,21 @@ static char state(pid_t pid)
 	return st;
 }
 
+// How often pid has been switched out: it grows once a stopped process has been continued.
+static long switches(pid_t pid)
+{
+	long n = 0, k;
+	char line[256];
+	if (FILE *f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+		while (fgets(line, sizeof line, f))
+			if (sscanf(line, "voluntary_ctxt_switches: %ld", &k) == 1 ||
+			    sscanf(line, "nonvoluntary_ctxt_switches: %ld", &k) == 1)
+				n += k;
+		fclose(f);
+	}
+	return n;
+}
+
 // Under a shell with job control: stopped, then continued in the background with bg, the console
 // leaves the terminal as the shell has it and stops at its next read (SIGTTIN); fg makes it raw
 // again and the keys act.
@@ -260,8 +275,12 @@ TEST_F(sig, continued_in_the_background)
 	for (int i = 0; i < 1000 && state(con) != 'T'; i++)
 		usleep(2000);
 	ASSERT_EQ(state(con), 'T');
+	long ran = switches(con);
 	ASSERT_TRUE(ptytype(p, "bg\n"));
-	usleep(300000); // time for the shell to continue it, and for it to read and stop again
+	// Continued, it has run (been switched out since) and stopped again, or it never will.
+	for (int i = 0; i < 2500 && (switches(con) == ran || state(con) != 'T'); i++)
+		usleep(2000);
+	EXPECT_NE(switches(con), ran) << "bg never continued it";
 	EXPECT_EQ(state(con), 'T') << "continued in the background and not stopped at its read";
 	EXPECT_TRUE(slaveis(p, p.before)) << "the terminal made raw under the shell";
 	ASSERT_TRUE(ptytype(p, "fg\n"));
