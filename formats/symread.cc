@@ -323,7 +323,8 @@ static bool blockline(int nf, const unsigned char **f, const size_t *l)
 	        (l[2] == 4 && !memcmp(f[2], "word", 4)));
 }
 
-// The listing con6-load -n prints (symlist's lines): its block lines, passed over; "group NAME
+// The listing con6-load -n prints (symlist's lines): its block lines and lines of comment (";"
+// first, as a table cut out for another tool begins), passed over; "group NAME
 // LEVEL" before each program's or block's symbols; "NAME CODE VALUE" a symbol, the flag code in
 // two octal digits, the value in twelve; and the summary line last, whose count of symbols
 // must be the listing's. 1 when the file is no listing (its first line none of these), else 0
@@ -337,7 +338,7 @@ static int symlisting(symtab *t, const unsigned char *p, size_t n)
 	bool first = true, summed = false;
 	while (nextline(&ln, 0, s, e)) {
 		int nf = fields(s, e, f, l, 3);
-		if (nf == 0)
+		if (nf == 0 || *s == ';')
 			continue;
 		if (summed)
 			return why(t,

@@ -450,6 +450,26 @@ TEST(symbols, ListingReadsBack)
 	}
 }
 
+// The samples' tables (tests/data/*.sym, a reference decoder's listing with a line of comment
+// first) are read as the program file's own.
+TEST(symbols, SampleListingsRead)
+{
+	for (const char *name : {"magdmp.bin", "pornis.bin"}) {
+		SCOPED_TRACE(name);
+		static symtab want;
+		ASSERT_EQ(symread(&want, &P, slurp(data(name)).data(), slurp(data(name)).size()), 0)
+		        << want.why;
+		bytes sym = slurp(data((name + std::string(".sym")).c_str()));
+		ASSERT_EQ(sym[0], ';');
+		ASSERT_EQ(rd(sym), 0) << st.why;
+		ASSERT_EQ(st.n, want.n);
+		for (uint32_t k = 0; k < st.n; k++) {
+			EXPECT_STREQ(st.e[k].name, want.e[k].name) << k;
+			EXPECT_EQ(st.e[k].value, want.e[k].value) << k;
+		}
+	}
+}
+
 // A listing cut or changed is refused at its line: a value cut short, a code that is no flag
 // code, a summary that counts other symbols or lines after it.
 TEST(symbols, ListingRefusals)
