@@ -23,6 +23,15 @@ constexpr opt linkopt(char c)
 	        "con6-serve) instead of IMAGE"};
 }
 
+// -y FILE, as the console and the watch take it: a table read from each file named.
+constexpr opt symsopt()
+{
+	return {'y', "symbols", true, "FILE",
+	        "read the symbols of FILE: an SBLK or SAV file's\n"
+	        "table, NAME VALUE lines or con6-load -n's listing;\n"
+	        "as often as there are files"};
+}
+
 // Where the reading of argv is.
 struct argscan {
 	int i = 1;          // the next argument

@@ -26,10 +26,7 @@ static const char *args(int argc, char *argv[], bool *ddt, const char **far)
 	constexpr int DDT = 1, LINK = 2; // --ddt and --link, which have no letter
 	constexpr opt opts[] = {
 	        linkopt(LINK), // the board's console begins past it
-	        {'y', "symbols", true, "FILE",
-	         "read the symbols of FILE: an SBLK or SAV file's\n"
-	         "table, NAME VALUE lines or con6-load -n's listing;\n"
-	         "as often as there are files"},
+	        symsopt(),
 	        {DDT, "ddt", false, nullptr, "take the PDP-6 DDT's commands at the keys"},
 	        {0, nullptr, false}};
 	const about me = {

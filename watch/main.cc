@@ -17,10 +17,7 @@ static char obuf[4096];                      // standard output's buffer, static
 constexpr int ONCE = 1, COUNT = 2, LINK = 3; // the options with long names only
 constexpr opt opts[] = {
         linkopt(LINK), // the board's watch begins past it
-        {'y', "symbols", true, "FILE",
-         "read the symbols of FILE: an SBLK or SAV file's\n"
-         "table, NAME VALUE lines or con6-load -n's listing;\n"
-         "as often as there are files"},
+        symsopt(),
         {'r', nullptr, true, "HZ", "read the words HZ times a second, 1-100 (10)"},
         {ONCE, "once", false, nullptr, "print one reading as text and exit"},
         {COUNT, "count", true, "N", "print N readings as text, with each word's rate"},
