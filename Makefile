@@ -83,8 +83,11 @@ deb-sim: $(BUILD)/con6-sim
 lintdeps: deps
 	@tools/deps $(LINTPKGS)
 
+# lintian leaves its caches (mldbm-elf-*) in TMPDIR: give it one in the build tree.
 lint: deb deb-sim lintdeps
-	@out=$$(lintian --fail-on error,warning $(ARM)/con6_*_armhf.deb $(BUILD)/con6-sim_*.deb 2>&1); rc=$$?; \
+	@rm -rf $(BUILD)/lint.tmp && mkdir -p $(BUILD)/lint.tmp
+	@out=$$(TMPDIR=$(CURDIR)/$(BUILD)/lint.tmp lintian --fail-on error,warning $(ARM)/con6_*_armhf.deb $(BUILD)/con6-sim_*.deb 2>&1); rc=$$?; \
+		rm -rf $(BUILD)/lint.tmp; \
 		printf '%s\n' "$$out" | grep -v '^running with root privileges' | grep . ; \
 		[ $$rc = 0 ] && echo "lintian: clean"; exit $$rc
 
