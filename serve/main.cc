@@ -31,11 +31,11 @@ int main(int argc, char *argv[])
 	if (!*lead6)
 		me.usage = "con6-serve [--listen [ADDR:]PORT] [--read-only]";
 	stdopts(&me, argc, argv);
-	const char *image = nullptr, *spec = nullptr, *v;
+	const char *image = nullptr, *where = nullptr, *v;
 	argscan sc;
 	for (int c; (c = nextarg(&sc, argc, argv, opts, &v)) != A_END;) {
-		if (c == O_LISTEN && !spec) {
-			spec = v;
+		if (c == O_LISTEN && !where) {
+			where = v;
 		} else if (c == O_RO) {
 			s.ro = true;
 		} else if (c == A_OPERAND && *lead6 && !image) {
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
 		errline("signalfd", strerror(errno));
 		return 1;
 	}
-	slisten(&s, spec);
+	slisten(&s, where);
 	serve(&s);
 	return deinit6() ? 0 : 1;
 }

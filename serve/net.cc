@@ -50,28 +50,28 @@ static void addrtext(const sockaddr_storage *a, char *t, size_t n)
 	snprintf(t, n, "%s:%d", h, ntohs(a4->sin_port));
 }
 
-[[noreturn]] static void badspec(const char *spec)
+[[noreturn]] static void badwhere(const char *where)
 {
-	errline(spec, "not [ADDR:]PORT, with ADDR a numeric address ([::1] for IPv6)");
+	errline(where, "not [ADDR:]PORT, with ADDR a numeric address ([::1] for IPv6)");
 	exit(1);
 }
 
 // "[ADDR:]PORT" into a: the loopback address unless ADDR names another.
-static void readspec(const char *spec, sockaddr_storage *a, socklen_t *len)
+static void readwhere(const char *where, sockaddr_storage *a, socklen_t *len)
 {
 	char host[INET6_ADDRSTRLEN + 2] = "127.0.0.1";
-	const char *port = spec, *colon = strrchr(spec, ':');
+	const char *port = where, *colon = strrchr(where, ':');
 	bool v6 = false;
 	if (colon) {
-		const char *h = spec;
-		size_t n = size_t(colon - spec);
+		const char *h = where;
+		size_t n = size_t(colon - where);
 		if (*h == '[' && n >= 2 && h[n - 1] == ']') {
 			h++;
 			n -= 2;
 			v6 = true;
 		}
 		if (n == 0 || n >= sizeof host)
-			badspec(spec);
+			badwhere(where);
 		memcpy(host, h, n);
 		host[n] = 0;
 		port = colon + 1;
@@ -81,7 +81,7 @@ static void readspec(const char *spec, sockaddr_storage *a, socklen_t *len)
 	for (; *d >= '0' && *d <= '9' && p <= 65535; d++)
 		p = p * 10 + (*d - '0');
 	if (d == port || *d || p > 65535)
-		badspec(spec);
+		badwhere(where);
 	memset(a, 0, sizeof *a);
 	if (!v6 && !strcmp(host, "localhost"))
 		strcpy(host, "127.0.0.1");
@@ -96,17 +96,17 @@ static void readspec(const char *spec, sockaddr_storage *a, socklen_t *len)
 		a6->sin6_port = htons(uint16_t(p));
 		*len = sizeof *a6;
 	} else {
-		badspec(spec);
+		badwhere(where);
 	}
 }
 
-void slisten(srv *s, const char *spec)
+void slisten(srv *s, const char *where)
 {
 	char def[16];
 	snprintf(def, sizeof def, "%d", SRV_PORT);
 	sockaddr_storage a;
 	socklen_t len;
-	readspec(spec ? spec : def, &a, &len);
+	readwhere(where ? where : def, &a, &len);
 	char t[80];
 	addrtext(&a, t, sizeof t);
 	s->lfd = socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -35,6 +35,6 @@ int answer(srv *s, const lkpkt *q, uint8_t *out);
 
 // The listening socket on "[ADDR:]PORT" (ADDR numeric: IPv4, or IPv6 in brackets; loopback
 // when left out), or one "ERROR: " line and exit 1; the start's log line names the address.
-void slisten(srv *s, const char *spec);
+void slisten(srv *s, const char *where);
 // Serves clients until SIGTERM or SIGINT: returns the signal.
 int serve(srv *s);

@@ -115,7 +115,7 @@ TEST(symbols, LookupsOnMagdmp)
 			EXPECT_STREQ(out, c.typed);
 		}
 	}
-	// The words the program holds there (issue's and listing's examples): CAMN W,0(A) at
+	// The words the program holds there (from its listing): CAMN W,0(A) at
 	// LOOKL, MOVEI P,SKPL+4 at 777230, HRROI A,U at 777346, AOBJN B,DMP6 at DMP6+11.
 	ASSERT_EQ(dec(slurp(data("magdmp.bin"))), 0) << P.err;
 	load();
