@@ -72,6 +72,7 @@ struct ddtstate {
 	word mask;   // the bits the word searches compare
 	uint32_t lo; // the first location of a search or $$Z
 	uint32_t hi; // the last
+	bool low;    // a lower limit typed ("<") and not yet forgotten: DDT refuses NAME: then
 	int alt;     // ESCs typed before the command letter: 0, 1, 2
 	int altn;    // digits typed after them (the 8 of $8R), -1 for none
 	symses ses;  // the current program and the names defined at the keyboard

@@ -82,6 +82,7 @@ static void unlimit(console *c)
 {
 	c->d.lo = 0;
 	c->d.hi = ADR_CORE;
+	c->d.low = false;
 }
 
 // DDT is back at its start: no location open, the modes of one altmode end.
@@ -366,7 +367,8 @@ static void oper(console *c, int key)
 	c->d.keep = true;
 }
 
-// NAME: names the location last opened (by "\" too, which leaves "." as it was).
+// NAME: names the location last opened (by "\" too, which leaves "." as it was). While a lower
+// limit typed with "<" stands it is refused, as DDT refuses it, and the limits go with it.
 static void define(console *c)
 {
 	tyo(':');
@@ -381,7 +383,7 @@ static void define(console *c)
 	char s[SYMLEN + 1]; // the first six characters count
 	upname(s, l->buf, n < SYMLEN ? size_t(n) : SYMLEN);
 	clearline(c);
-	if (!name || !letter || !symdef(c->syms, &c->d.ses, s, c->x.addr)) {
+	if (!name || !letter || c->d.low || !symdef(c->syms, &c->d.ses, s, c->x.addr)) {
 		typestr("?   ");
 		return;
 	}
@@ -530,6 +532,7 @@ static int ddtkey(console *c, int key)
 			return 1;
 		}
 		(key == '<' ? d->lo : d->hi) = uint32_t(v) & ADR_M;
+		d->low |= key == '<';
 		d->keep = true;
 		return 1;
 	}
