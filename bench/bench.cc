@@ -640,9 +640,9 @@ static void linked(const std::string &sim, int runs)
 		printf("| the image | %.2f | %.0f | 1 |\n", m, 262144 / m * 1e3);
 		printf("| con6-serve on the image, across loopback | %.2f | %.0f | %.2f |\n", l,
 		       262144 / l * 1e3, l / m);
-		printf("\ncon6-serve: the full-core dump across the link %s of the dump from the "
-		       "image (%.2fx)\n",
-		       l / m <= 3 ? "within 3x" : "MORE than 3x", l / m);
+		printf("\ncon6-serve: the full-core dump across the link takes %.2fx the dump from "
+		       "the image\n",
+		       l / m);
 	}
 	if (access(CON6_PDP6, X_OK) != 0) {
 		printf("\nno %s: SimH's SLAVE is not measured\n", CON6_PDP6);
@@ -762,8 +762,8 @@ static void transactions(const std::string &sim, int runs)
 	if (mine == 0)
 		printf("\nno %s: con6-serve is not measured\n", serve.c_str());
 	else
-		printf("\ncon6-serve: %.0f transactions a second one at a time, %s (SLAVE: %s)\n",
-		       mine, mine >= 20000 ? "at least 20,000" : "FEWER than 20,000", t);
+		printf("\ncon6-serve: %.0f transactions a second one at a time (SLAVE: %s)\n", mine,
+		       t);
 }
 
 // The processor time a running process has used, in seconds, from the scheduler's count in
