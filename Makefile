@@ -3,8 +3,8 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Each tree's build takes its own JOBS jobs, not a share of make's own when make test builds
-# the trees side by side.
-CMBUILD := MAKEFLAGS= cmake --build
+# the trees side by side; nor the names of the directories its makes go through.
+CMBUILD := MAKEFLAGS=--no-print-directory cmake --build
 HOSTPKGS := cmake g++ make libgtest-dev
 # con6-panel draws with ncurses; its tests render the screen with libvterm.
 HOSTPKGS += libncurses-dev libvterm-dev
